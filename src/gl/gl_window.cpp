@@ -1,0 +1,143 @@
+// Opening and closing the saver's OpenGL window. Each step can fail on its own; a failure
+// after the class is registered releases what exists, then shows the step's fixed message.
+#include "gl/gl_window.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "gl/build_flavour.h"
+#include "gl/image_texture.h"
+#include "shell/window_procedure.h"
+
+platform::WindowHandle glWindow = 0;
+platform::DeviceContext glDeviceContext = 0;
+platform::RenderContext glRenderContext = 0;
+bool fullscreen = false;
+
+namespace {
+
+constexpr const char* kClassName = "OpenGL";
+
+void showError(const char* text) {
+  platform::messageBox(text, "ERROR", platform::MessageBoxButtons::Ok,
+                       platform::MessageBoxIcon::Exclamation);
+}
+
+void showShutdownError(const char* text) {
+  platform::messageBox(text, "SHUTDOWN ERROR", platform::MessageBoxButtons::Ok,
+                       platform::MessageBoxIcon::Information);
+}
+
+bool failAfterClose(const char* text) {
+  closeGlWindow();
+  showError(text);
+  return false;
+}
+
+}  // namespace
+
+bool openGlWindow(const char* title, int width, int height, int bits, bool fullscreenRequested,
+                  platform::WindowStyle style, platform::WindowHandle parent) {
+  int outerWidth = width, outerHeight = height;
+  fullscreen = fullscreenRequested;
+
+  if (!platform::registerWindowClass(kClassName, windowProcedure)) {
+    showError("Failed To Register The Window Class.");
+    return false;
+  }
+
+  if (fullscreen && !platform::changeDisplayMode(width, height, bits)) {
+    const auto answer = platform::messageBox(
+        "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
+        "Instead?",
+        "GL", platform::MessageBoxButtons::YesNo, platform::MessageBoxIcon::Exclamation);
+    if (answer == platform::MessageBoxResult::Yes) {
+      fullscreen = false;
+    } else {
+      platform::messageBox("Program Will Now Close.", "ERROR", platform::MessageBoxButtons::Ok,
+                           platform::MessageBoxIcon::Stop);
+      return false;
+    }
+  }
+
+  platform::WindowStyle windowStyle = style;
+  if (fullscreen) {
+    windowStyle = platform::WindowStyle::Popup;
+    platform::showCursor(false);
+  }
+  platform::adjustWindowRect(windowStyle, outerWidth, outerHeight);
+
+  glWindow = platform::createWindow(kClassName, title, windowStyle, outerWidth, outerHeight, parent);
+  if (!glWindow) return failAfterClose("Window Creation Error.");
+
+  platform::PixelFormatRequest request;
+  request.colorBits = bits;
+  request.depthBits = 16;
+  request.doubleBuffer = true;
+
+  glDeviceContext = platform::getDeviceContext(glWindow);
+  if (!glDeviceContext) return failAfterClose("Can't Create A GL Device Context.");
+  const int format = platform::choosePixelFormat(glDeviceContext, request);
+  if (!format) return failAfterClose("Can't Find A Suitable PixelFormat.");
+  if (!platform::setPixelFormat(glDeviceContext, format))
+    return failAfterClose("Can't Set The PixelFormat.");
+  glRenderContext = platform::createRenderContext(glDeviceContext);
+  if (!glRenderContext) return failAfterClose("Can't Create A GL Rendering Context.");
+  if (!platform::makeCurrent(glDeviceContext, glRenderContext))
+    return failAfterClose("Can't Activate The GL Rendering Context.");
+
+  platform::showWindow(glWindow);
+  platform::holdOffScreenBlanking(true);
+  resizeViewport(width, height);
+
+  if (!initRenderState()) {
+    closeGlWindow();
+    platform::messageBox("Initialization Failed.", "OpenGL! ERROR", platform::MessageBoxButtons::Ok,
+                         platform::MessageBoxIcon::Exclamation);
+    return false;
+  }
+  return true;
+}
+
+void closeGlWindow() {
+  if (fullscreen) {
+    platform::restoreDisplayMode();
+    platform::showCursor(true);
+  }
+  if (glRenderContext) {
+    if (!platform::makeCurrent(0, 0)) showShutdownError("Release Of DC And RC Failed.");
+    if (!platform::deleteRenderContext(glRenderContext))
+      showShutdownError("Release Rendering Context Failed.");
+    glRenderContext = 0;
+  }
+  if (glDeviceContext && !platform::releaseDeviceContext(glWindow, glDeviceContext))
+    showShutdownError("Release Device Context Failed.");
+  glDeviceContext = 0;
+  if (glWindow) {
+    platform::holdOffScreenBlanking(false);
+    if (!platform::destroyWindow(glWindow)) showShutdownError("Could Not Release hWnd.");
+  }
+  glWindow = 0;
+  if (!platform::unregisterWindowClass(kClassName)) showShutdownError("Could Not Unregister Class.");
+}
+
+void resizeViewport(int width, int height) {
+  if (height == 0) height = 1;
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45.0, static_cast<GLdouble>(width) / static_cast<GLdouble>(height), 0.1, 1500.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+bool initRenderState() {
+  glShadeModel(GL_SMOOTH);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+  glClearDepth(1.0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  if (!kTextured) return true;
+  return loadTextureSet();
+}

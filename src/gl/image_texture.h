@@ -1,0 +1,21 @@
+// Turns picture files into linearly filtered OpenGL textures, and the textured build's set of twelve.
+#pragma once
+
+#include <GL/gl.h>
+
+extern GLuint texLowres, texPac, texMap, texBb1, texBb3, texBb2;
+extern GLuint texInfo[6];
+
+// Loads path (relative to the program's folder unless it contains "http://") into a new
+// texture named into *slot; true on success, with the texture left bound.
+bool loadImageTexture(const char* path, GLuint* slot);
+// The power-of-two side for a picture side, given the largest texture side allowed.
+int textureSide(int side, int maxSide);
+
+struct TextureSetEntry {
+  const char* path;
+  GLuint* slot;
+};
+extern const TextureSetEntry textureSet[12];
+// Loads the set in order, stopping at the first failure; enables 2-D texturing when all loaded.
+bool loadTextureSet();

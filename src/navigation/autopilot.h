@@ -1,0 +1,7 @@
+// Flies a plane from cell to cell along planned routes, re-centring after touching a block.
+#pragma once
+
+// Heading of a planar direction in degrees: +y 180, +x 270, -y 0/360, -x 90 (clockwise grows).
+double headingDegrees(float dx, float dy);
+// One autopilot step for plane k: plan, re-centre, follow, then thrust when aligned.
+void runAutopilot(int k);

@@ -1,0 +1,5 @@
+// Placeholder for the keyboard controls while they are written.
+#include "shell/keyboard_controls.h"
+
+void keyDownActions(unsigned) {}
+void applyHeldKeys() {}

@@ -1,0 +1,76 @@
+// The simulated city's shared data: the registry of engine handles, the eleven plane records
+// and the 25 x 25 grid. One instance of each, zero at program start, filled by buildScene.
+#pragma once
+
+#include <cstdint>
+
+#include <ode/ode.h>
+
+static_assert(sizeof(dReal) == sizeof(float), "the physics engine must use single precision");
+
+constexpr int kPlaneCount = 11;
+constexpr int kBlockCount = 50;
+constexpr int kCrateCount = 10;
+constexpr int kShedCount = 15;
+constexpr int kShedBoxCount = 5;
+constexpr int kGridSize = 25;
+constexpr int kCellSize = 50;
+constexpr int kRouteCapacity = 9999;
+
+struct BodyGeom {
+  dBodyID body;
+  dGeomID geom;
+};
+
+struct Plane {
+  dJointID hinge[5];
+  dBodyID rightTipBody;
+  dGeomID rightTipGeom;
+  dBodyID leftTipBody;
+  dGeomID leftTipGeom;
+  dBodyID tailBody;
+  dGeomID tailGeom;
+  dBodyID fuselageBody;
+  dGeomID fuselageGeom;
+  dBodyID wingBody;
+  dGeomID wingGeom;
+  dBodyID projectileBody;
+  dGeomID projectileGeom;
+  bool autopilotOn;
+  bool headingAligned;
+  std::int32_t PlaneState;  // 0 follow the route, 1 plan a new one, 2 re-centre on the cell
+  std::int32_t sensed;      // 1 once the fuselage has been paired with a tower block
+  std::int32_t projectileCount;
+  std::int32_t PFpathLength;  // route entries 0 (destination) .. PFpathLength (start)
+  std::int32_t pathIndex;     // the route entry being flown to; counts down to 0
+  std::int32_t pathX[kRouteCapacity];
+  std::int32_t pathY[kRouteCapacity];
+};
+
+struct GridCell {
+  std::int32_t listState;  // 0 not listed, 1 open, 2 closed
+  std::int32_t G;
+  std::int32_t H;
+  std::int32_t F;
+  std::int32_t parentX;
+  std::int32_t parentY;
+  bool blocked;
+};
+
+extern dWorldID world;
+extern dSpaceID space;
+extern dJointGroupID contactGroup;
+extern dGeomID groundPlane;
+extern dGeomID blockGeoms[kBlockCount];
+extern BodyGeom crates[kCrateCount];
+extern BodyGeom sheds[kShedCount][kShedBoxCount];
+extern dBodyID tallBoxBody;
+extern dGeomID tallBoxGeom;
+extern dGeomID billboardGeom;
+extern Plane planes[kPlaneCount];
+extern GridCell grid[kGridSize][kGridSize];
+
+// Builds the whole city once, after the GL window exists. Reads the gravity setting.
+void buildScene();
+// Destroys the contact group, the space (and every geom in it) and the world, in that order.
+void destroyWorld();

@@ -1,0 +1,223 @@
+// The one boundary between the portable program and the operating system. Every service the
+// saver needs of its platform is declared here; each backend (x11/, null/) defines all of it.
+// Native handles never cross this header: windows, contexts and keys are opaque numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------------
+// Windows and messages
+
+using WindowHandle = std::uintptr_t;   // 0 means "no window"
+using DeviceContext = std::uintptr_t;  // 0 means "none"
+using RenderContext = std::uintptr_t;  // 0 means "none"
+
+// Message kinds as the window procedure expects them; wParam/lParam carry what the matching
+// Windows messages carry (see each kind).
+enum MessageKind : unsigned {
+  kMsgNone = 0,
+  kMsgQuit,        // wParam: the code given to postQuitMessage
+  kMsgActivate,    // wParam high word: non-zero while the window is minimised
+  kMsgSysCommand,  // wParam: the system command (kScScreenSave, kScMonitorPower, ...)
+  kMsgClose,       // the window manager asks the window to close
+  kMsgKeyDown,     // wParam: virtual-key code; auto-repeat sends it again while held
+  kMsgKeyUp,       // wParam: virtual-key code
+  kMsgSize,        // lParam: low 16 bits client width, next 16 bits client height
+  kMsgMouseMove,   // lParam: client coordinates (not used by the saver)
+  kMsgDestroy,     // the window was destroyed, by us or from outside
+  kMsgPaint,
+  kMsgSysKeyDown,  // keys with Alt held, or F10
+  kMsgSysKeyUp,
+};
+
+constexpr std::uintptr_t kScScreenSave = 0xF140;
+constexpr std::uintptr_t kScMonitorPower = 0xF170;
+
+// Virtual-key codes used by the saver (the numbering follows the Windows convention).
+enum VirtualKey : unsigned {
+  kVkControl = 0x11,
+  kVkEscape = 0x1B,
+  kVkSpace = 0x20,
+  kVkLeft = 0x25,
+  kVkUp = 0x26,
+  kVkRight = 0x27,
+  kVkDown = 0x28,
+  kVkNumpad3 = 0x63,
+};
+
+struct Message {
+  WindowHandle window = 0;
+  unsigned kind = kMsgNone;
+  std::uintptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+};
+
+using WindowProcedure = std::intptr_t (*)(WindowHandle window, unsigned kind,
+                                          std::uintptr_t wParam, std::intptr_t lParam);
+
+enum class WindowStyle { Popup, Overlapped, Child };
+
+// Registers the procedure that receives the messages of windows of this class.
+bool registerWindowClass(const char* className, WindowProcedure procedure);
+bool unregisterWindowClass(const char* className);
+
+// Switches the display to width x height at bits per pixel. False when the display can't
+// offer that mode; nothing is changed then.
+bool changeDisplayMode(int width, int height, int bits);
+// Returns the display to the mode it had before the first successful change.
+void restoreDisplayMode();
+
+// Grows a client rectangle (0, 0, width, height) by the frame the window system adds for the
+// style; on return width and height are the outer size to create.
+void adjustWindowRect(WindowStyle style, int& width, int& height);
+
+// Creates a window of the class at (0, 0) with the given outer size; a child window goes
+// inside parent. Returns 0 on failure, also when parent names no window.
+WindowHandle createWindow(const char* className, const char* title, WindowStyle style, int width,
+                          int height, WindowHandle parent);
+bool destroyWindow(WindowHandle window);
+
+DeviceContext getDeviceContext(WindowHandle window);
+bool releaseDeviceContext(WindowHandle window, DeviceContext dc);
+
+struct PixelFormatRequest {
+  int colorBits = 32;
+  int depthBits = 16;
+  bool doubleBuffer = true;
+};
+// Returns a 1-based index of a format that meets the request, or 0 when there is none.
+int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request);
+bool setPixelFormat(DeviceContext dc, int format);
+
+RenderContext createRenderContext(DeviceContext dc);
+// Makes rc current on this thread; makeCurrent(0, 0) detaches the current context.
+bool makeCurrent(DeviceContext dc, RenderContext rc);
+bool deleteRenderContext(RenderContext rc);
+bool swapBuffers(DeviceContext dc);
+
+// Shows the window, brings it to the front and gives it the keyboard focus.
+void showWindow(WindowHandle window);
+void setWindowTitle(WindowHandle window, const char* title);
+// The client size of any window on the display, ours or another program's.
+bool getClientSize(WindowHandle window, int& width, int& height);
+
+// Takes one message from the queue without waiting; false when the queue is empty.
+bool peekMessage(Message& message);
+// Hands a message to the procedure of its window's class; unhandled kinds need no call.
+void dispatchMessage(const Message& message);
+// What the window system does with a message the procedure does not handle.
+std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::uintptr_t wParam,
+                                     std::intptr_t lParam);
+void postQuitMessage(int code);
+
+// Cursor position in screen pixels.
+bool getCursorPos(int& x, int& y);
+void showCursor(bool visible);
+
+// While a window is up the display neither blanks nor powers down; released at exit.
+void holdOffScreenBlanking(bool holdOff);
+
+// ---------------------------------------------------------------------------------------------
+// Message boxes: a modal box on the display when there is one; the text always goes to
+// standard error too. Without a display a Yes/No question answers No.
+
+enum class MessageBoxButtons { Ok, YesNo };
+enum class MessageBoxIcon { Exclamation, Stop, Information };
+enum class MessageBoxResult { Ok, Yes, No };
+MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
+                            MessageBoxIcon icon);
+
+// ---------------------------------------------------------------------------------------------
+// Modal dialogs built from a template (see resources/config_dialog.h)
+
+struct DialogTemplate;
+using DialogHandle = std::uintptr_t;
+
+enum DialogMessage : unsigned {
+  kDlgInit = 1,  // the dialog is about to show; return true to give the focus to the first tab stop
+  kDlgCommand,   // wParam low word: the id of the control (kIdOk, kIdCancel, ...)
+};
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+
+using DialogProcedure = std::intptr_t (*)(DialogHandle dialog, unsigned message,
+                                          std::uintptr_t wParam, std::intptr_t lParam);
+
+// Runs the dialog until its procedure calls endDialog; returns that result, or -1 when the
+// dialog could not be shown.
+std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure);
+void endDialog(DialogHandle dialog, std::intptr_t result);
+void setDialogItemInt(DialogHandle dialog, int id, unsigned value);
+// The field read as an unsigned decimal number; 0 (and ok false) when it does not hold one.
+unsigned getDialogItemInt(DialogHandle dialog, int id, bool* ok);
+void setDialogItemText(DialogHandle dialog, int id, const char* text);
+// Copies at most capacity - 1 characters and a terminating zero; returns the length copied.
+int getDialogItemText(DialogHandle dialog, int id, char* text, int capacity);
+
+// ---------------------------------------------------------------------------------------------
+// The per-user settings store: keys of typed values, like a registry hive of the user's own.
+
+using StoreKey = std::uintptr_t;  // 0 means "none"
+enum class StoreValueType : std::uint32_t { Dword = 4 };
+
+// Opens an existing key for reading; 0 when it does not exist or can't be read.
+StoreKey openStoreKey(const char* keyPath);
+// Opens the key for writing, creating it (and the folders it needs) when missing; 0 on failure.
+StoreKey createStoreKey(const char* keyPath);
+// Copies the value into data when it exists and fits capacity; its size goes to size.
+bool queryStoreValue(StoreKey key, const char* name, void* data, std::uint32_t capacity,
+                     std::uint32_t* size);
+bool setStoreValue(StoreKey key, const char* name, StoreValueType type, const void* data,
+                   std::uint32_t size);
+// Closes the key; a key opened for writing is saved atomically here.
+void closeStoreKey(StoreKey key);
+
+// ---------------------------------------------------------------------------------------------
+// Pictures (BMP, JPEG, GIF) and the 32-bit bitmaps they are drawn into
+
+struct Picture;
+struct Bitmap;
+
+// Decodes a local picture file; null when it can't be opened or decoded.
+Picture* loadPicture(const char* path);
+// The picture's size in pixels at the screen's logical resolution.
+void getPictureSize(const Picture* picture, int& width, int& height);
+void releasePicture(Picture* picture);
+// A bottom-up buffer of width x height pixels, 4 bytes each in the order blue, green, red,
+// unused; null on failure. bits receives the pixel memory, owned by the bitmap.
+Bitmap* createBitmap(int width, int height, unsigned char** bits);
+// Draws the picture upright over the whole bitmap, scaled to its size.
+void renderPicture(const Picture* picture, Bitmap* bitmap);
+void deleteBitmap(Bitmap* bitmap);
+
+// ---------------------------------------------------------------------------------------------
+// Bitmap glyphs for the overlay font
+
+struct GlyphBitmap {
+  int width = 0;   // pixels
+  int height = 0;  // rows
+  float xOrigin = 0, yOrigin = 0;  // as glBitmap's xorig/yorig
+  float advance = 0;               // raster advance in pixels
+  // Rows bottom-up, each padded to a whole number of bytes, most significant bit first:
+  // the layout glBitmap reads with an unpack alignment of 1.
+  std::vector<std::uint8_t> bits;
+};
+// Rasterises characters first..first+count-1 of the named face at a character height in
+// pixels. False when no face can be found; out then stays empty.
+bool rasterizeGlyphs(const char* face, bool bold, int charHeight, int first, int count,
+                     std::vector<GlyphBitmap>& out);
+
+// ---------------------------------------------------------------------------------------------
+// Process and time
+
+// Milliseconds since an arbitrary start; wraps after 2^32.
+std::uint32_t tickCount();
+void sleepMilliseconds(std::uint32_t milliseconds);
+// The full path of the running program.
+bool moduleFileName(char* path, std::size_t capacity);
+
+}  // namespace platform

@@ -1,0 +1,614 @@
+// Windows, GL contexts, the message queue, the cursor and display modes on X11 + GLX.
+// X events are turned into the messages the saver's window procedure expects.
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
+#include <X11/keysym.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_display.h"
+
+namespace platform {
+namespace x11 {
+namespace {
+
+Display* connection = nullptr;
+bool connectionTried = false;
+int trappedErrors = 0;
+int trapDepth = 0;
+
+int onXError(Display*, XErrorEvent* error) {
+  if (trapDepth > 0) {
+    ++trappedErrors;
+    return 0;
+  }
+  // An error outside a trap is a fault of ours; report it and carry on rather than die.
+  char text[256] = {};
+  XGetErrorText(connection, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "vantorel: X error %d (%s), request %d\n", error->error_code, text,
+               error->request_code);
+  return 0;
+}
+
+int onXIOError(Display*) {
+  // The server went away: nothing can be drawn or restored any more.
+  std::fprintf(stderr, "vantorel: lost the connection to the X server\n");
+  std::_Exit(1);
+}
+
+}  // namespace
+
+Display* display() {
+  if (!connectionTried) {
+    connectionTried = true;
+    connection = XOpenDisplay(nullptr);
+    if (connection) {
+      XSetErrorHandler(onXError);
+      XSetIOErrorHandler(onXIOError);
+      Bool supported = False;
+      XkbSetDetectableAutoRepeat(connection, True, &supported);
+    }
+  }
+  return connection;
+}
+
+void beginErrorTrap() {
+  if (trapDepth++ == 0) {
+    if (connection) XSync(connection, False);
+    trappedErrors = 0;
+  }
+}
+
+bool endErrorTrap() {
+  if (connection) XSync(connection, False);
+  const bool clean = trappedErrors == 0;
+  if (--trapDepth == 0) trappedErrors = 0;
+  return clean;
+}
+
+}  // namespace x11
+
+namespace {
+
+using x11::display;
+
+struct WindowRecord {
+  WindowProcedure procedure = nullptr;
+  Colormap colormap = 0;
+  GLXFBConfig config = nullptr;  // the format the window was created with
+  bool destroyed = false;        // destroyed from outside (a preview host going away)
+  int width = 0, height = 0;
+  bool mapped = false;
+};
+
+std::map<std::string, WindowProcedure> classes;
+std::map<Window, WindowRecord> windows;
+std::deque<Message> posted;
+std::map<RenderContext, GLXContext> contexts;
+RenderContext nextContextId = 1;
+Atom wmProtocols = 0, wmDeleteWindow = 0;
+Cursor blankCursor = 0;
+bool cursorHidden = false;
+
+// Display mode: what the CRTC showed before our first change.
+bool modeChanged = false;
+RRCrtc savedCrtc = 0;
+RRMode savedMode = 0;
+Rotation savedRotation = RR_Rotate_0;
+int savedX = 0, savedY = 0;
+std::vector<RROutput> savedOutputs;
+
+const int kConfigAttributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                                 GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
+                                 GLX_RED_SIZE, 1, GLX_GREEN_SIZE, 1, GLX_BLUE_SIZE, 1,
+                                 GLX_DEPTH_SIZE, 16, None};
+
+GLXFBConfig chooseWindowConfig(Display* d) {
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(d, DefaultScreen(d), kConfigAttributes, &count);
+  if (!configs || count == 0) return nullptr;
+  // Prefer 8 bits per channel; glXChooseFBConfig already sorts by the best match.
+  GLXFBConfig chosen = configs[0];
+  for (int i = 0; i < count; ++i) {
+    int red = 0;
+    glXGetFBConfigAttrib(d, configs[i], GLX_RED_SIZE, &red);
+    XVisualInfo* visual = glXGetVisualFromFBConfig(d, configs[i]);
+    const bool usable = visual != nullptr;
+    if (visual) XFree(visual);
+    if (usable && red == 8) {
+      chosen = configs[i];
+      break;
+    }
+  }
+  XFree(configs);
+  return chosen;
+}
+
+WindowRecord* recordOf(Window w) {
+  auto found = windows.find(w);
+  return found == windows.end() ? nullptr : &found->second;
+}
+
+unsigned virtualKeyOf(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return 0x41 + static_cast<unsigned>(sym - XK_a);
+  if (sym >= XK_A && sym <= XK_Z) return 0x41 + static_cast<unsigned>(sym - XK_A);
+  if (sym >= XK_0 && sym <= XK_9) return 0x30 + static_cast<unsigned>(sym - XK_0);
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return 0x60 + static_cast<unsigned>(sym - XK_KP_0);
+  if (sym >= XK_F1 && sym <= XK_F24) return 0x70 + static_cast<unsigned>(sym - XK_F1);
+  switch (sym) {
+    case XK_BackSpace: return 0x08;
+    case XK_Tab: case XK_ISO_Left_Tab: return 0x09;
+    case XK_Return: case XK_KP_Enter: return 0x0D;
+    case XK_Shift_L: case XK_Shift_R: return 0x10;
+    case XK_Control_L: case XK_Control_R: return kVkControl;
+    case XK_Alt_L: case XK_Alt_R: return 0x12;
+    case XK_Pause: return 0x13;
+    case XK_Caps_Lock: return 0x14;
+    case XK_Escape: return kVkEscape;
+    case XK_space: return kVkSpace;
+    case XK_Prior: case XK_KP_Prior: return 0x21;
+    case XK_Next: case XK_KP_Next: return 0x22;
+    case XK_End: case XK_KP_End: return 0x23;
+    case XK_Home: case XK_KP_Home: return 0x24;
+    case XK_Left: case XK_KP_Left: return kVkLeft;
+    case XK_Up: case XK_KP_Up: return kVkUp;
+    case XK_Right: case XK_KP_Right: return kVkRight;
+    case XK_Down: case XK_KP_Down: return kVkDown;
+    case XK_Insert: case XK_KP_Insert: return 0x2D;
+    case XK_Delete: case XK_KP_Delete: return 0x2E;
+    case XK_KP_Multiply: return 0x6A;
+    case XK_KP_Add: return 0x6B;
+    case XK_KP_Subtract: return 0x6D;
+    case XK_KP_Decimal: return 0x6E;
+    case XK_KP_Divide: return 0x6F;
+    case XK_Num_Lock: return 0x90;
+    default: return 0;
+  }
+}
+
+// The key's symbol with the modifiers applied, so that keypad 3 reads as KP_3 with Num Lock on.
+KeySym keySymOf(XKeyEvent& event) {
+  KeySym sym = NoSymbol;
+  char text[8];
+  XLookupString(&event, text, sizeof text, &sym, nullptr);
+  if (sym == NoSymbol) sym = XLookupKeysym(&event, 0);
+  return sym;
+}
+
+bool translate(const XEvent& event, Message& message) {
+  message = Message{};
+  message.window = event.xany.window;
+  WindowRecord* record = recordOf(event.xany.window);
+  if (!record) return false;
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease: {
+      XKeyEvent key = event.xkey;
+      const unsigned vk = virtualKeyOf(keySymOf(key));
+      if (vk == 0) return false;
+      const bool alt = (key.state & Mod1Mask) != 0 || vk == 0x79;  // Alt held, or F10
+      if (event.type == KeyPress) message.kind = alt ? kMsgSysKeyDown : kMsgKeyDown;
+      else message.kind = alt ? kMsgSysKeyUp : kMsgKeyUp;
+      message.wParam = vk;
+      return true;
+    }
+    case MotionNotify:
+      message.kind = kMsgMouseMove;
+      message.lParam = static_cast<std::intptr_t>((event.xmotion.x & 0xFFFF) |
+                                                  ((event.xmotion.y & 0xFFFF) << 16));
+      return true;
+    case ConfigureNotify: {
+      const int w = event.xconfigure.width, h = event.xconfigure.height;
+      if (w == record->width && h == record->height) return false;
+      record->width = w;
+      record->height = h;
+      message.kind = kMsgSize;
+      message.lParam = static_cast<std::intptr_t>((w & 0xFFFF) | ((h & 0xFFFF) << 16));
+      return true;
+    }
+    case MapNotify:
+      record->mapped = true;
+      message.kind = kMsgActivate;
+      message.wParam = 1;  // active, not minimised
+      return true;
+    case UnmapNotify:
+      record->mapped = false;
+      message.kind = kMsgActivate;
+      message.wParam = static_cast<std::uintptr_t>(1) << 16;  // minimised
+      return true;
+    case Expose:
+      if (event.xexpose.count != 0) return false;
+      message.kind = kMsgPaint;
+      return true;
+    case ClientMessage:
+      if (event.xclient.message_type == wmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow) {
+        message.kind = kMsgClose;
+        return true;
+      }
+      return false;
+    case DestroyNotify:
+      if (event.xdestroywindow.window != event.xany.window) return false;
+      record->destroyed = true;
+      message.kind = kMsgDestroy;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void setFullscreenHint(Display* d, Window w) {
+  const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(d, w, state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&full), 1);
+}
+
+}  // namespace
+
+bool registerWindowClass(const char* className, WindowProcedure procedure) {
+  if (!className || !procedure) return false;
+  auto [it, inserted] = classes.emplace(className, procedure);
+  return inserted;  // registering a class twice fails, as the window system would
+}
+
+bool unregisterWindowClass(const char* className) {
+  return className && classes.erase(className) == 1;
+}
+
+bool changeDisplayMode(int width, int height, int bits) {
+  Display* d = display();
+  if (!d || width <= 0 || height <= 0) return false;
+  if (bits != 16 && bits != 24 && bits != 32) return false;  // X keeps the screen's depth
+  const Window root = DefaultRootWindow(d);
+  int eventBase = 0, errorBase = 0;
+  if (!XRRQueryExtension(d, &eventBase, &errorBase)) {
+    return DisplayWidth(d, DefaultScreen(d)) == width && DisplayHeight(d, DefaultScreen(d)) == height;
+  }
+  XRRScreenResources* resources = XRRGetScreenResources(d, root);
+  if (!resources) return false;
+  bool done = false;
+  const RROutput primary = XRRGetOutputPrimary(d, root);
+  for (int o = 0; o < resources->noutput && !done; ++o) {
+    RROutput output = resources->outputs[o];
+    if (primary && output != primary) continue;
+    XRROutputInfo* info = XRRGetOutputInfo(d, resources, output);
+    if (!info || info->crtc == 0) {
+      if (info) XRRFreeOutputInfo(info);
+      continue;
+    }
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(d, resources, info->crtc);
+    if (crtc && static_cast<int>(crtc->width) == width && static_cast<int>(crtc->height) == height) {
+      done = true;  // already showing that size
+    } else if (crtc) {
+      for (int m = 0; m < info->nmode && !done; ++m) {
+        for (int r = 0; r < resources->nmode; ++r) {
+          const XRRModeInfo& mode = resources->modes[r];
+          if (mode.id != info->modes[m] || static_cast<int>(mode.width) != width ||
+              static_cast<int>(mode.height) != height)
+            continue;
+          if (!modeChanged) {
+            savedCrtc = info->crtc;
+            savedMode = crtc->mode;
+            savedRotation = crtc->rotation;
+            savedX = crtc->x;
+            savedY = crtc->y;
+            savedOutputs.assign(crtc->outputs, crtc->outputs + crtc->noutput);
+          }
+          x11::beginErrorTrap();
+          const Status status = XRRSetCrtcConfig(d, resources, info->crtc, CurrentTime, crtc->x,
+                                                 crtc->y, mode.id, crtc->rotation, crtc->outputs,
+                                                 crtc->noutput);
+          const bool clean = x11::endErrorTrap();
+          if (status == Success && clean) {
+            modeChanged = true;
+            done = true;
+          }
+          break;
+        }
+      }
+    }
+    if (crtc) XRRFreeCrtcInfo(crtc);
+    XRRFreeOutputInfo(info);
+    if (primary) break;
+  }
+  XRRFreeScreenResources(resources);
+  return done;
+}
+
+void restoreDisplayMode() {
+  Display* d = display();
+  if (!d || !modeChanged) return;
+  XRRScreenResources* resources = XRRGetScreenResources(d, DefaultRootWindow(d));
+  if (resources) {
+    x11::beginErrorTrap();
+    XRRSetCrtcConfig(d, resources, savedCrtc, CurrentTime, savedX, savedY, savedMode,
+                     savedRotation, savedOutputs.data(), static_cast<int>(savedOutputs.size()));
+    x11::endErrorTrap();
+    XRRFreeScreenResources(resources);
+  }
+  modeChanged = false;
+}
+
+void adjustWindowRect(WindowStyle, int&, int&) {
+  // The window manager draws frames outside the client area on X11: the sizes stay as they are.
+}
+
+WindowHandle createWindow(const char* className, const char* title, WindowStyle style, int width,
+                          int height, WindowHandle parent) {
+  Display* d = display();
+  if (!d || !className) return 0;
+  auto cls = classes.find(className);
+  if (cls == classes.end() || width <= 0 || height <= 0) return 0;
+  if (style == WindowStyle::Child && parent == 0) return 0;
+
+  Window parentWindow = DefaultRootWindow(d);
+  if (parent != 0) {
+    XWindowAttributes attributes;
+    x11::beginErrorTrap();
+    const Status ok = XGetWindowAttributes(d, static_cast<Window>(parent), &attributes);
+    if (!x11::endErrorTrap() || !ok) return 0;  // the id names no window
+    parentWindow = static_cast<Window>(parent);
+  }
+
+  GLXFBConfig config = chooseWindowConfig(d);
+  if (!config) return 0;
+  XVisualInfo* visual = glXGetVisualFromFBConfig(d, config);
+  if (!visual) return 0;
+
+  XSetWindowAttributes attributes{};
+  attributes.colormap = XCreateColormap(d, DefaultRootWindow(d), visual->visual, AllocNone);
+  attributes.border_pixel = 0;
+  attributes.background_pixel = BlackPixel(d, DefaultScreen(d));
+  attributes.event_mask = KeyPressMask | KeyReleaseMask | PointerMotionMask | StructureNotifyMask |
+                          ExposureMask | FocusChangeMask;
+  x11::beginErrorTrap();
+  const Window w = XCreateWindow(d, parentWindow, 0, 0, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, visual->depth, InputOutput,
+                                 visual->visual, CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
+                                 &attributes);
+  const bool created = x11::endErrorTrap() && w != 0;
+  XFree(visual);
+  if (!created) {
+    XFreeColormap(d, attributes.colormap);
+    return 0;
+  }
+
+  WindowRecord record;
+  record.procedure = cls->second;
+  record.colormap = attributes.colormap;
+  record.config = config;
+  record.width = width;
+  record.height = height;
+  windows[w] = record;
+
+  if (!wmProtocols) {
+    wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    wmDeleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  }
+  XSetWMProtocols(d, w, &wmDeleteWindow, 1);
+  XStoreName(d, w, title ? title : "");
+  XClassHint hint{const_cast<char*>("vantorel"), const_cast<char*>(className)};
+  XSetClassHint(d, w, &hint);
+  if (style == WindowStyle::Popup) setFullscreenHint(d, w);
+  if (style != WindowStyle::Child) {
+    XSizeHints size{};
+    size.flags = PPosition | USPosition;
+    XSetWMNormalHints(d, w, &size);
+  }
+  if (cursorHidden && blankCursor) XDefineCursor(d, w, blankCursor);
+  XFlush(d);
+  return static_cast<WindowHandle>(w);
+}
+
+bool destroyWindow(WindowHandle window) {
+  Display* d = display();
+  WindowRecord* record = d ? recordOf(static_cast<Window>(window)) : nullptr;
+  if (!record) return false;
+  bool ok = true;
+  if (!record->destroyed) {
+    x11::beginErrorTrap();
+    XDestroyWindow(d, static_cast<Window>(window));
+    ok = x11::endErrorTrap();
+  }
+  XFreeColormap(d, record->colormap);
+  windows.erase(static_cast<Window>(window));
+  // Drop events still queued for the window, so nothing is dispatched to it afterwards.
+  XEvent pending;
+  while (XCheckWindowEvent(d, static_cast<Window>(window), ~0L, &pending)) {
+  }
+  return ok;
+}
+
+DeviceContext getDeviceContext(WindowHandle window) {
+  return recordOf(static_cast<Window>(window)) ? static_cast<DeviceContext>(window) : 0;
+}
+
+bool releaseDeviceContext(WindowHandle window, DeviceContext dc) {
+  return dc == static_cast<DeviceContext>(window) && recordOf(static_cast<Window>(window));
+}
+
+int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request) {
+  Display* d = display();
+  WindowRecord* record = d ? recordOf(static_cast<Window>(dc)) : nullptr;
+  if (!record || !record->config) return 0;
+  int doubleBuffer = 0, depth = 0;
+  glXGetFBConfigAttrib(d, record->config, GLX_DOUBLEBUFFER, &doubleBuffer);
+  glXGetFBConfigAttrib(d, record->config, GLX_DEPTH_SIZE, &depth);
+  if (request.doubleBuffer && !doubleBuffer) return 0;
+  if (depth < request.depthBits) return 0;
+  // Colour depth is a preference only: the window's visual already carries the screen's depth.
+  return 1;
+}
+
+bool setPixelFormat(DeviceContext dc, int format) {
+  return format == 1 && recordOf(static_cast<Window>(dc)) != nullptr;
+}
+
+RenderContext createRenderContext(DeviceContext dc) {
+  Display* d = display();
+  WindowRecord* record = d ? recordOf(static_cast<Window>(dc)) : nullptr;
+  if (!record) return 0;
+  x11::beginErrorTrap();
+  GLXContext context = glXCreateNewContext(d, record->config, GLX_RGBA_TYPE, nullptr, True);
+  if (!x11::endErrorTrap() || !context) return 0;
+  const RenderContext id = nextContextId++;
+  contexts[id] = context;
+  return id;
+}
+
+bool makeCurrent(DeviceContext dc, RenderContext rc) {
+  Display* d = display();
+  if (!d) return false;
+  if (dc == 0 && rc == 0) return glXMakeContextCurrent(d, None, None, nullptr) == True;
+  auto context = contexts.find(rc);
+  WindowRecord* record = recordOf(static_cast<Window>(dc));
+  if (context == contexts.end() || !record || record->destroyed) return false;
+  x11::beginErrorTrap();
+  const Bool ok = glXMakeContextCurrent(d, static_cast<GLXDrawable>(dc),
+                                        static_cast<GLXDrawable>(dc), context->second);
+  return x11::endErrorTrap() && ok == True;
+}
+
+bool deleteRenderContext(RenderContext rc) {
+  Display* d = display();
+  auto context = contexts.find(rc);
+  if (!d || context == contexts.end()) return false;
+  glXDestroyContext(d, context->second);
+  contexts.erase(context);
+  return true;
+}
+
+bool swapBuffers(DeviceContext dc) {
+  Display* d = display();
+  WindowRecord* record = d ? recordOf(static_cast<Window>(dc)) : nullptr;
+  if (!record || record->destroyed) return false;
+  glXSwapBuffers(d, static_cast<GLXDrawable>(dc));
+  return true;
+}
+
+void showWindow(WindowHandle window) {
+  Display* d = display();
+  WindowRecord* record = d ? recordOf(static_cast<Window>(window)) : nullptr;
+  if (!record) return;
+  const Window w = static_cast<Window>(window);
+  XMapRaised(d, w);
+  // Wait until the window is viewable, so the focus can be given to it.
+  XEvent event;
+  for (int i = 0; i < 200; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable) break;
+    if (XCheckTypedWindowEvent(d, w, MapNotify, &event)) {
+      XPutBackEvent(d, &event);
+      break;
+    }
+    XSync(d, False);
+    struct timespec pause{0, 5000000};
+    nanosleep(&pause, nullptr);
+  }
+  x11::beginErrorTrap();
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  x11::endErrorTrap();
+  XFlush(d);
+}
+
+void setWindowTitle(WindowHandle window, const char* title) {
+  Display* d = display();
+  if (!d || !recordOf(static_cast<Window>(window))) return;
+  XStoreName(d, static_cast<Window>(window), title ? title : "");
+  XFlush(d);
+}
+
+bool getClientSize(WindowHandle window, int& width, int& height) {
+  Display* d = display();
+  if (!d || window == 0) return false;
+  XWindowAttributes attributes;
+  x11::beginErrorTrap();
+  const Status ok = XGetWindowAttributes(d, static_cast<Window>(window), &attributes);
+  if (!x11::endErrorTrap() || !ok) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+bool peekMessage(Message& message) {
+  Display* d = display();
+  while (d && XPending(d) > 0) {
+    XEvent event;
+    XNextEvent(d, &event);
+    if (translate(event, message)) return true;
+  }
+  if (posted.empty()) return false;
+  message = posted.front();
+  posted.pop_front();
+  return true;
+}
+
+void dispatchMessage(const Message& message) {
+  WindowRecord* record = recordOf(static_cast<Window>(message.window));
+  if (record && record->procedure)
+    record->procedure(message.window, message.kind, message.wParam, message.lParam);
+}
+
+std::intptr_t defaultWindowProcedure(WindowHandle, unsigned, std::uintptr_t, std::intptr_t) {
+  return 0;  // nothing else happens to an unhandled message on X11
+}
+
+void postQuitMessage(int code) {
+  Message quit;
+  quit.kind = kMsgQuit;
+  quit.wParam = static_cast<std::uintptr_t>(static_cast<unsigned>(code));
+  posted.push_back(quit);
+}
+
+bool getCursorPos(int& x, int& y) {
+  Display* d = display();
+  if (!d) return false;
+  Window root = 0, child = 0;
+  int winX = 0, winY = 0;
+  unsigned mask = 0;
+  return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &winX, &winY, &mask) == True;
+}
+
+void showCursor(bool visible) {
+  Display* d = display();
+  if (!d) return;
+  if (!blankCursor) {
+    static const char empty[8] = {};
+    Pixmap pixmap = XCreateBitmapFromData(d, DefaultRootWindow(d), empty, 8, 8);
+    XColor black{};
+    blankCursor = XCreatePixmapCursor(d, pixmap, pixmap, &black, &black, 0, 0);
+    XFreePixmap(d, pixmap);
+  }
+  cursorHidden = !visible;
+  for (auto& [w, record] : windows) {
+    if (record.destroyed) continue;
+    if (visible) XUndefineCursor(d, w);
+    else XDefineCursor(d, w, blankCursor);
+  }
+  XFlush(d);
+}
+
+void holdOffScreenBlanking(bool holdOff) {
+  Display* d = display();
+  if (!d) return;
+  int eventBase = 0, errorBase = 0;
+  if (XScreenSaverQueryExtension(d, &eventBase, &errorBase)) {
+    XScreenSaverSuspend(d, holdOff ? True : False);
+    XFlush(d);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// Immediate-mode drawing of boxes, spheres and the ground at physics poses.
+#pragma once
+
+#include <GL/gl.h>
+#include <ode/ode.h>
+
+extern const int sphereSubdivision;
+extern GLuint sphereList;
+
+void pushPose(const dReal* position, const dReal* rotation);
+void drawBoxAt(const dReal* position, const dReal* rotation, const dReal* sides);
+void drawColouredBox(const dReal* sides);
+void drawTexturedBox(const dReal* sides);
+void drawSphereAt(const dReal* position, const dReal* rotation, dReal radius);
+void drawUnitSphere();
+void subdivideFace(const float* p1, const float* p2, const float* p3, int level);
+void drawAxes();
+void drawGrid();
+void drawRoutes();
+void drawGroundQuad();

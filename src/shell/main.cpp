@@ -1,0 +1,13 @@
+// Program entry: joins the arguments into the command line the saver's modes are chosen by.
+#include <string>
+
+#include "shell/saver_main.h"
+
+int main(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  return saverMain(commandLine.c_str());
+}

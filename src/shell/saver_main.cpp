@@ -1,0 +1,125 @@
+// The saver's entry: picks preview, show or configuration by the command line's second
+// character, opens the GL window, builds the scene and the font once, runs the frame loop,
+// and tears everything down in order.
+#include "shell/saver_main.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include "gl/gl_window.h"
+#include "gl/overlay_font.h"
+#include "physics/flight_control.h"
+#include "physics/scene.h"
+#include "physics/simulation_step.h"
+#include "platform/platform.h"
+#include "render/scene_renderer.h"
+#include "resources/config_dialog.h"
+#include "settings/settings.h"
+#include "shell/frame_pacing.h"
+#include "shell/keyboard_controls.h"
+#include "shell/window_procedure.h"
+
+char moduleDirectory[kPathCapacity];
+bool previewMode = false;
+
+namespace {
+
+// The program's folder with its trailing separator; empty when the path can't be read.
+void findModuleDirectory() {
+  char path[kPathCapacity] = {};
+  moduleDirectory[0] = '\0';
+  if (!platform::moduleFileName(path, sizeof path)) return;
+  char* last = nullptr;
+  for (char* c = path; *c; ++c)
+    if (*c == '/' || *c == '\\') last = c;
+  if (!last) return;
+  last[1] = '\0';
+  std::memcpy(moduleDirectory, path, static_cast<std::size_t>(last - path) + 2);
+}
+
+// The window id after the first blank: white space skipped, an optional sign, then digits.
+// A negative, missing or out-of-range number gives no window (0).
+platform::WindowHandle previewParent(const char* commandLine) {
+  const char* blank = std::strchr(commandLine, ' ');
+  if (!blank) return 0;
+  const char* c = blank;
+  while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+  bool negative = false;
+  if (*c == '+' || *c == '-') negative = *c++ == '-';
+  std::uint64_t value = 0;
+  bool anyDigit = false;
+  for (; std::isdigit(static_cast<unsigned char>(*c)); ++c) {
+    anyDigit = true;
+    value = value * 10 + static_cast<std::uint64_t>(*c - '0');
+    if (value > 0xFFFFFFFFull) return 0;  // X window ids are 32-bit
+  }
+  if (!anyDigit || negative) return 0;
+  return static_cast<platform::WindowHandle>(value);
+}
+
+}  // namespace
+
+int saverMain(const char* commandLine) {
+  if (!commandLine) commandLine = "";
+  bool endLoop = false;
+  bool windowOpened = false;
+  findModuleDirectory();
+  previewMode = false;
+
+  const char mode = std::strlen(commandLine) >= 2 ? commandLine[1] : '\0';
+  if (mode == 'p' || mode == 'P') {
+    const platform::WindowHandle parent = previewParent(commandLine);
+    int width = 0, height = 0;
+    if (parent) platform::getClientSize(parent, width, height);
+    if (!openGlWindow("Vantorel", width, height, 32, false, platform::WindowStyle::Child, parent))
+      return 0;
+    windowOpened = true;
+    previewMode = true;
+  } else if (mode == 's' || mode == 'S') {
+    loadSettings();
+    desiredFps = static_cast<float>(dFps);
+    if (!openGlWindow("Start", screenWidth, screenHeight, bitsPP, true,
+                      platform::WindowStyle::Overlapped, 0))
+      return 0;
+    windowOpened = true;
+  } else {
+    platform::runModalDialog(configDialogTemplate, configDialogProcedure);
+  }
+
+  if (windowOpened) {
+    buildScene();
+    buildOverlayFont();
+  }
+
+  platform::Message msg;
+  while (!endLoop) {
+    if (platform::peekMessage(msg)) {
+      if (msg.kind == platform::kMsgQuit) endLoop = true;
+      else platform::dispatchMessage(msg);
+      continue;
+    }
+    if (!windowOpened) {
+      // Configuration mode posts its quit request when the dialog closes; without one
+      // (the dialog could not be shown) there is nothing to wait for.
+      break;
+    }
+    applyHeldKeys();
+    paceFrame();
+    updateFlight();
+    simulationStep();
+    if (windowActive && !renderFrame()) {
+      endLoop = true;
+      continue;
+    }
+    if (keys[platform::kVkEscape]) endLoop = true;
+    else platform::swapBuffers(glDeviceContext);
+  }
+
+  if (windowOpened) {
+    closeGlWindow();
+    destroyWorld();
+    deleteOverlayFont();
+  }
+  return static_cast<int>(msg.wParam);
+}

@@ -1,0 +1,82 @@
+// The GL window's procedure. It records key state for the frame loop, tracks minimising, and
+// ends the show on close or when the mouse wanders more than 44 pixels from where it was.
+#include "shell/window_procedure.h"
+
+#include <cstdlib>
+
+#include "gl/gl_window.h"
+#include "gl/overlay_font.h"
+#include "shell/keyboard_controls.h"
+#include "shell/saver_main.h"
+
+std::uint8_t keys[256];
+bool windowActive = true;
+
+namespace {
+
+int mouseMoveCount = 1;
+struct {
+  int x, y;
+} savedCursor = {0, 0};
+
+constexpr int kMouseSlack = 44;  // pixels a cursor may wander from its reference
+
+void mouseMoved() {
+  int x = 0, y = 0;
+  platform::getCursorPos(x, y);
+  if (mouseMoveCount == 1) {
+    savedCursor = {x, y};
+  } else if (std::abs(x - savedCursor.x) > kMouseSlack || std::abs(y - savedCursor.y) > kMouseSlack) {
+    mouseMoveCount = 0;
+    deleteOverlayFont();
+    if (!previewMode) platform::postQuitMessage(0);
+  }
+  ++mouseMoveCount;
+}
+
+}  // namespace
+
+void resetWindowProcedure() {
+  for (auto& key : keys) key = 0;
+  windowActive = true;
+  mouseMoveCount = 1;
+  savedCursor = {0, 0};
+}
+
+std::intptr_t windowProcedure(platform::WindowHandle window, unsigned kind, std::uintptr_t wParam,
+                              std::intptr_t lParam) {
+  switch (kind) {
+    case platform::kMsgActivate:
+      windowActive = ((wParam >> 16) & 0xFFFF) == 0;
+      return 0;
+    case platform::kMsgSysCommand:
+      if (wParam == platform::kScScreenSave || wParam == platform::kScMonitorPower) return 0;
+      break;
+    case platform::kMsgClose:
+      platform::postQuitMessage(0);
+      return 0;
+    case platform::kMsgKeyDown:
+      if (wParam < 256) {
+        keys[wParam] = 1;
+        keyDownActions(static_cast<unsigned>(wParam));
+      }
+      return 0;
+    case platform::kMsgKeyUp:
+      if (wParam < 256) keys[wParam] = 0;
+      return 0;
+    case platform::kMsgSize:
+      resizeViewport(static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF));
+      return 0;
+    case platform::kMsgMouseMove:
+      mouseMoved();
+      return 0;
+    case platform::kMsgDestroy:
+      // A saver must not outlive its window: when the preview's host goes away (taking our
+      // child window with it), or the window is destroyed from outside, the program ends.
+      if (window == glWindow) platform::postQuitMessage(0);
+      break;
+    default:
+      break;
+  }
+  return platform::defaultWindowProcedure(window, kind, wParam, lParam);
+}

@@ -1,0 +1,40 @@
+// Test support: a private X server and a window with a current GL context, made through the
+// platform layer, so GL code is tested in a real Mesa context.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace testsupport {
+
+// Starts a private Xvfb once per test process and points DISPLAY at it. Must run before the
+// first platform call that needs the display. VANTOREL_TEST_DISPLAY=:N uses that server instead.
+bool ensureTestDisplay();
+
+// A mapped window of the given client size with a current, double-buffered GL context.
+class GlTestContext {
+ public:
+  explicit GlTestContext(int width = 128, int height = 128);
+  ~GlTestContext();
+  GlTestContext(const GlTestContext&) = delete;
+  GlTestContext& operator=(const GlTestContext&) = delete;
+
+  bool ok() const { return context_ != 0; }
+  platform::WindowHandle window() const { return window_; }
+  platform::DeviceContext deviceContext() const { return dc_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // RGB bytes of the back buffer, bottom row first.
+  std::vector<std::uint8_t> readBackBuffer() const;
+
+ private:
+  int width_, height_;
+  platform::WindowHandle window_ = 0;
+  platform::DeviceContext dc_ = 0;
+  platform::RenderContext context_ = 0;
+};
+
+}  // namespace testsupport
