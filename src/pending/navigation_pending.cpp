@@ -3,3 +3,6 @@
 
 void keyDownActions(unsigned) {}
 void applyHeldKeys() {}
+
+#include "navigation/autopilot.h"
+void runAutopilot(int) {}
