@@ -6,6 +6,7 @@
 extern float fpsNow;      // frames per second at the last update
 extern float sleepTime;   // milliseconds slept after each frame
 extern float desiredFps;  // the rate aimed at; 0 in preview
+extern char fpsTitle[32];  // the title text of the last update, "FPS: %.1f"
 
 // Once per frame: count, update every 10 seconds, then sleep.
 void paceFrame();

@@ -42,7 +42,4 @@ Bitmap* createBitmap(int, int, unsigned char**) { return nullptr; }
 void renderPicture(const Picture*, Bitmap*) {}
 void deleteBitmap(Bitmap*) {}
 
-// --- glyphs
-bool rasterizeGlyphs(const char*, bool, int, int, int, std::vector<GlyphBitmap>&) { return false; }
-
 }  // namespace platform

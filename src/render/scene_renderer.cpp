@@ -1,0 +1,152 @@
+// One frame of the city: the overlay lines, the camera that follows plane 0, then every
+// object at its pose from the physics engine.
+#include "render/scene_renderer.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "gl/build_flavour.h"
+#include "gl/image_texture.h"
+#include "gl/overlay_font.h"
+#include "physics/flight_control.h"
+#include "physics/scene.h"
+#include "render/primitives.h"
+#include "settings/settings.h"
+#include "shell/frame_pacing.h"
+
+int cameraMode = 1;
+
+namespace {
+
+constexpr int kCrateTextureCount = 4;  // info\1.jpg .. info\4.jpg, by crate index
+constexpr int kBlockTexture = 5;       // info\6.jpg
+
+void bindTexture(GLuint texture) {
+  if (kTextured) glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+// A box whose size and pose both come from its geom (tower blocks, billboard).
+void drawGeomBox(dGeomID geom) {
+  dVector3 sides;
+  dGeomBoxGetLengths(geom, sides);
+  drawBoxAt(dGeomGetPosition(geom), dGeomGetRotation(geom), sides);
+}
+
+// A box sized by its geom and posed by its body (crates, plane boxes, tall box, sheds).
+void drawBodyBox(dBodyID body, dGeomID geom) {
+  dVector3 sides;
+  dGeomBoxGetLengths(geom, sides);
+  drawBoxAt(dBodyGetPosition(body), dBodyGetRotation(body), sides);
+}
+
+void drawGeomSphere(dGeomID geom) {
+  drawSphereAt(dGeomGetPosition(geom), dGeomGetRotation(geom), dGeomSphereGetRadius(geom));
+}
+
+// The three lines sit at distance 1 in front of the eye, under the frame's translation by
+// (0, 0, -1) and before the camera, so they stay put in the lower left. They take whatever
+// colour the previous frame's drawing left current.
+void printOverlayLines(const dReal* ball, const dReal* ballVelocity) {
+  glRasterPos2f(-0.45f, -0.33f);
+  printOverlay("sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
+               static_cast<double>(sleepTime), static_cast<double>(fpsNow),
+               static_cast<double>(sGravity), static_cast<double>(boxMass),
+               static_cast<int>(planes[0].sensed), static_cast<int>(planes[1].sensed));
+  glRasterPos2f(-0.45f, -0.37f);
+  printOverlay("BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]",
+               static_cast<double>(ball[0]), static_cast<double>(ball[1]),
+               static_cast<double>(ball[2]), static_cast<double>(zforce),
+               static_cast<double>(zinc));
+  glRasterPos2f(-0.45f, -0.35f);
+  printOverlay("BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]",
+               static_cast<double>(ballVelocity[0]), static_cast<double>(ballVelocity[1]),
+               static_cast<double>(ballVelocity[2]), static_cast<double>(desiredZ));
+}
+
+// Looks at plane 0's fuselage from the eye point of the camera mode, z up. A mode outside
+// 1..5 applies no camera.
+void applyCamera(const dReal* fuselage) {
+  const dBodyID body = planes[0].fuselageBody;
+  dVector3 eye;
+  switch (cameraMode) {
+    case 1:  // behind and above, in the fuselage's own frame
+      dBodyGetRelPointPos(body, -30, 0, 10, eye);
+      break;
+    case 2:  // out on the right side
+      dBodyGetRelPointPos(body, 0, -30, 3, eye);
+      break;
+    case 3:  // fixed, high above the middle of the city
+      eye[0] = 625;
+      eye[1] = 625;
+      eye[2] = 1000;
+      break;
+    case 4:  // far behind, 200 units higher
+      dBodyGetRelPointPos(body, -200, 0, 10, eye);
+      eye[2] += 200;
+      break;
+    case 5:  // behind, at a fixed height above the ground
+      dBodyGetRelPointPos(body, -30, 0, 10, eye);
+      eye[2] = 10;
+      break;
+    default:
+      return;
+  }
+  gluLookAt(eye[0], eye[1], eye[2], fuselage[0], fuselage[1], fuselage[2], 0.0, 0.0, 1.0);
+}
+
+}  // namespace
+
+// Draws the frame into the buffers the flight update has cleared, starting from its
+// translation by (0, 0, -1); does not clear, reset or swap. Always true.
+bool renderFrame() {
+  const Plane& lead = planes[0];
+  const dReal* ball = dBodyGetPosition(lead.tailBody);
+  const dReal* ballVelocity = dBodyGetLinearVel(lead.tailBody);
+  const dReal* fuselage = dBodyGetPosition(lead.fuselageBody);
+
+  printOverlayLines(ball, ballVelocity);
+  applyCamera(fuselage);
+
+  if (kTextured) {
+    bindTexture(texMap);
+    drawGroundQuad();
+  } else {
+    drawAxes();
+    drawGrid();
+    drawRoutes();
+  }
+
+  for (dGeomID block : blockGeoms) {
+    bindTexture(texInfo[kBlockTexture]);
+    drawGeomBox(block);
+  }
+
+  bindTexture(texBb1);
+  drawGeomBox(billboardGeom);
+
+  for (int i = 0; i < kCrateCount; ++i) {
+    // A crate the engine has put to rest shows the low-resolution picture.
+    if (kTextured)
+      bindTexture(dBodyIsEnabled(crates[i].body) ? texInfo[i % kCrateTextureCount] : texLowres);
+    drawBodyBox(crates[i].body, crates[i].geom);
+  }
+
+  bindTexture(texPac);
+  for (const Plane& plane : planes) {
+    drawGeomSphere(plane.tailGeom);
+    drawGeomSphere(plane.leftTipGeom);
+    drawGeomSphere(plane.rightTipGeom);
+    if (plane.projectileCount > 0) drawGeomSphere(plane.projectileGeom);
+    drawBodyBox(plane.fuselageBody, plane.fuselageGeom);
+    drawBodyBox(plane.wingBody, plane.wingGeom);
+  }
+
+  bindTexture(texPac);
+  drawBodyBox(tallBoxBody, tallBoxGeom);
+
+  // No texture is bound for the sheds: they keep the planes' picture.
+  for (const auto& shed : sheds)
+    for (const BodyGeom& box : shed) drawBodyBox(box.body, box.geom);
+
+  return true;
+}

@@ -1,0 +1,57 @@
+// Frame pacing: counts frames, measures the rate every ten seconds, shows it in the window
+// title and steers the per-frame sleep toward the desired rate.
+#include "shell/frame_pacing.h"
+
+#include <cstdio>
+
+#include "gl/gl_window.h"
+#include "platform/platform.h"
+
+float fpsNow = 0.0f;
+float sleepTime = 0.0f;
+float desiredFps = 0.0f;
+char fpsTitle[32];
+
+namespace {
+
+constexpr std::uint32_t kRateWindowMilliseconds = 10000;  // the rate is measured over 10 s
+constexpr float kRateWindowSeconds = 10.0f;
+constexpr float kDeadBand = 10.0f;   // frames per second either side of desiredFps
+constexpr float kSleepStep = 10.0f;  // milliseconds per update
+
+float frameCount = 0.0f;
+// The tick count of the last update. It starts at 0 while the tick count runs from system
+// start, so the first frame updates at once. Kept in milliseconds and compared by unsigned
+// difference, so the measurement carries on across the 32-bit wrap of the tick count.
+std::uint32_t lastRateTick = 0;
+
+}  // namespace
+
+void resetPacing() {
+  fpsNow = 0.0f;
+  sleepTime = 0.0f;
+  desiredFps = 0.0f;
+  frameCount = 0.0f;
+  lastRateTick = 0;
+  fpsTitle[0] = '\0';
+}
+
+std::uint32_t paceFrameAt(std::uint32_t tickMilliseconds) {
+  frameCount += 1.0f;
+  if (tickMilliseconds - lastRateTick > kRateWindowMilliseconds) {
+    lastRateTick = tickMilliseconds;
+    // The span is a little over ten seconds (up to one frame more); the divisor stays 10.
+    fpsNow = frameCount / kRateWindowSeconds;
+    std::snprintf(fpsTitle, sizeof fpsTitle, "FPS: %.1f", static_cast<double>(fpsNow));
+    platform::setWindowTitle(glWindow, fpsTitle);
+    frameCount = 0.0f;
+    // Too slow: sleep less, but never below nothing. Too fast: sleep more. The clamp sits
+    // between the two, so a fast update after a clamp still adds its step.
+    if (desiredFps - kDeadBand > fpsNow) sleepTime -= kSleepStep;
+    if (sleepTime < 0.0f) sleepTime = 0.0f;
+    if (desiredFps + kDeadBand < fpsNow) sleepTime += kSleepStep;
+  }
+  return sleepTime > 0.0f ? static_cast<std::uint32_t>(sleepTime) : 0;  // truncated toward zero
+}
+
+void paceFrame() { platform::sleepMilliseconds(paceFrameAt(platform::tickCount())); }
