@@ -1,0 +1,106 @@
+// Frame pacing on an injected tick count: the ten-second update, the title text, the sleep's
+// dead band and clamp, and the 32-bit wrap of the tick count.
+#include "shell/frame_pacing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kStart = 5000000;  // a system up for well over ten seconds
+
+class FramePacingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetPacing();
+    tick = kStart;
+    paceFrameAt(tick);  // the first frame updates at once
+  }
+  void TearDown() override { resetPacing(); }
+
+  // Runs frames so that the next update measures `frames` frames; returns the sleep then.
+  std::uint32_t measure(int frames) {
+    for (int i = 1; i < frames; ++i) paceFrameAt(tick + static_cast<std::uint32_t>(i));
+    tick += 10001;
+    return paceFrameAt(tick);
+  }
+
+  std::uint32_t tick = kStart;
+};
+
+TEST_F(FramePacingTest, FirstFrameReportsOneTenthAndSetsTheTitle) {
+  EXPECT_FLOAT_EQ(fpsNow, 0.1f);
+  EXPECT_STREQ(fpsTitle, "FPS: 0.1");
+  EXPECT_EQ(sleepTime, 0.0f);
+}
+
+TEST_F(FramePacingTest, UpdatesOnlyAfterMoreThanTenSecondsAndDividesByTen) {
+  for (int i = 1; i < 300; ++i) paceFrameAt(tick + static_cast<std::uint32_t>(i));
+  EXPECT_EQ(paceFrameAt(tick + 10000), 0u);  // exactly ten seconds is not enough
+  EXPECT_FLOAT_EQ(fpsNow, 0.1f);
+  paceFrameAt(tick + 10001);
+  EXPECT_FLOAT_EQ(fpsNow, 30.1f);  // 301 frames, divided by 10 whatever the span
+  EXPECT_STREQ(fpsTitle, "FPS: 30.1");
+}
+
+TEST_F(FramePacingTest, SleepStepsTowardTheDesiredRateOutsideTheDeadBand) {
+  struct Case {
+    float desired;
+    float sleepBefore;
+    int frames;  // measured rate = frames / 10
+    float sleepAfter;
+  };
+  const Case cases[] = {
+      {30, 0, 450, 10},   // 45 fps: too fast, sleep more
+      {30, 20, 400, 20},  // 40 fps: inside the band (its upper edge)
+      {30, 20, 401, 30},  // 40.1 fps: just outside
+      {30, 20, 200, 20},  // 20 fps: the lower edge
+      {30, 20, 199, 10},  // 19.9 fps: too slow, sleep less
+      {30, 0, 150, 0},    // 15 fps with no sleep: stays at 0
+      {30, 5, 150, 0},    // the decrease is clamped at 0
+      {0, 0, 600, 10},    // preview: anything above 10 fps adds sleep
+      {0, 40, 100, 40},   // preview at 10 fps: settled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "desired " << c.desired << ", frames " << c.frames);
+    desiredFps = c.desired;
+    sleepTime = c.sleepBefore;
+    EXPECT_EQ(measure(c.frames), static_cast<std::uint32_t>(c.sleepAfter));
+    EXPECT_FLOAT_EQ(sleepTime, c.sleepAfter);
+  }
+}
+
+TEST_F(FramePacingTest, ThreeSlowUpdatesBringThirtyMillisecondsBackToZeroAndNoLower) {
+  desiredFps = 30;
+  sleepTime = 30;
+  const float expected[] = {20, 10, 0, 0};
+  for (float want : expected) {
+    measure(120);  // 12 fps
+    EXPECT_FLOAT_EQ(sleepTime, want);
+  }
+}
+
+TEST_F(FramePacingTest, SleepIsTruncatedTowardZero) {
+  sleepTime = 12.9f;
+  EXPECT_EQ(paceFrameAt(tick + 1), 12u);
+}
+
+TEST_F(FramePacingTest, KeepsUpdatingAcrossTheTickCountWrap) {
+  resetPacing();
+  tick = 0xFFFFFFFFu - 3000;
+  paceFrameAt(tick);
+  ASSERT_STREQ(fpsTitle, "FPS: 0.1");
+  // 6.5 seconds later the count has wrapped to a small number: not yet ten seconds.
+  for (int i = 0; i < 99; ++i) paceFrameAt(3500);
+  EXPECT_FLOAT_EQ(fpsNow, 0.1f);
+  // 10.5 seconds after the last update: it happens, although the new count is tiny.
+  paceFrameAt(7500);
+  EXPECT_FLOAT_EQ(fpsNow, 10.0f);
+  EXPECT_STREQ(fpsTitle, "FPS: 10.0");
+  paceFrameAt(7500 + 10001);
+  EXPECT_FLOAT_EQ(fpsNow, 0.1f);
+}
+
+}  // namespace
