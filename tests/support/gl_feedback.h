@@ -18,6 +18,7 @@ struct FeedbackVertex {
 struct FeedbackPrimitive {
   GLenum token;  // GL_POLYGON_TOKEN, GL_LINE_TOKEN, GL_LINE_RESET_TOKEN, GL_POINT_TOKEN, GL_BITMAP_TOKEN, ...
   std::vector<FeedbackVertex> vertices;
+  float value = 0;  // the marker of a GL_PASS_THROUGH_TOKEN
 };
 
 // Runs draw in feedback mode (GL_3D_COLOR, or GL_3D_COLOR_TEXTURE when withTexture) and
@@ -74,7 +75,7 @@ std::vector<FeedbackPrimitive> captureFeedback(Draw draw, bool withTexture = fal
         vertices = static_cast<std::size_t>(buffer[i++]);
         break;
       case GL_PASS_THROUGH_TOKEN:
-        ++i;  // the marker's value
+        primitive.value = buffer[i++];
         break;
       default:  // unknown token: stop rather than misread the rest
         return out;
