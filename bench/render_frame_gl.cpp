@@ -1,0 +1,290 @@
+// The show's frame under llvmpipe, next to its floor: one bare physics step plus a minimal GL
+// replay of the same draw calls and the swap. Also where the time of a frame goes.
+// Runs on a private X server (VANTOREL_TEST_DISPLAY=:N uses a given one; give it a screen of
+// at least 1920 x 1080 for the large size).
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gl/gl_window.h"
+#include "gl/overlay_font.h"
+#include "physics/flight_control.h"
+#include "physics/scene.h"
+#include "physics/simulation_step.h"
+#include "platform/platform.h"
+#include "render/primitives.h"
+#include "render/scene_renderer.h"
+#include "settings/settings.h"
+#include "shell/frame_pacing.h"
+#include "shell/keyboard_controls.h"
+#include "test_display.h"
+
+namespace {
+
+struct Size {
+  int width, height;
+};
+constexpr Size kSizes[] = {{640, 480}, {1920, 1080}};
+
+// One window, context and city per size, made on first use and kept for the run.
+struct Stage {
+  std::unique_ptr<testsupport::GlTestContext> context;
+};
+std::map<int, Stage> stages;
+bool sceneBuilt = false;
+
+testsupport::GlTestContext* stageFor(int index) {
+  Stage& stage = stages[index];
+  if (!stage.context) {
+    // Only one context is current at a time; the previous size's window goes first.
+    for (auto& [other, s] : stages)
+      if (other != index) s.context.reset();
+    const Size size = kSizes[index];
+    stage.context = std::make_unique<testsupport::GlTestContext>(size.width, size.height);
+    if (!stage.context->ok()) return nullptr;
+    sphereList = 0;
+    glWindow = stage.context->window();
+    glDeviceContext = stage.context->deviceContext();
+    initRenderState();
+    resizeViewport(size.width, size.height);
+    if (!sceneBuilt) {
+      dInitODE2(0);
+      buildScene();
+      sceneBuilt = true;
+    }
+    buildOverlayFont();
+    desiredFps = 999999.0f;  // the show's default: never throttled
+  }
+  return stage.context.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The floor: the frame's GL calls replayed from data captured once, without the engine's
+// queries, the text formatting or the camera arithmetic.
+
+struct ReplayBox {
+  GLfloat matrix[16];
+  dReal sides[3];
+};
+struct ReplaySphere {
+  GLfloat matrix[16];
+  GLdouble radius;
+};
+struct Replay {
+  GLfloat camera[16];
+  std::string lines[3];
+  std::vector<ReplayBox> boxes;
+  std::vector<ReplaySphere> spheres;  // drawn after the boxes before them, as in the frame
+  std::vector<int> spheresBefore;     // for each box, how many spheres come before it
+};
+
+void poseMatrix(const dReal* p, const dReal* r, GLfloat* m) {
+  const GLfloat values[16] = {r[0], r[4], r[8], 0, r[1], r[5], r[9], 0,
+                              r[2], r[6], r[10], 0, p[0], p[1], p[2], 1};
+  std::copy(values, values + 16, m);
+}
+
+Replay captureReplay() {
+  Replay replay;
+  const dReal* f = dBodyGetPosition(planes[0].fuselageBody);
+  dVector3 eye;
+  dBodyGetRelPointPos(planes[0].fuselageBody, -30, 0, 10, eye);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  gluLookAt(eye[0], eye[1], eye[2], f[0], f[1], f[2], 0, 0, 1);
+  glGetFloatv(GL_MODELVIEW_MATRIX, replay.camera);
+  glPopMatrix();
+
+  char text[256];
+  std::snprintf(text, sizeof text, "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
+                0.0, 0.1, double(sGravity), double(boxMass), 0, 0);
+  replay.lines[0] = text;
+  std::snprintf(text, sizeof text, "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]",
+                16.0, 20.0, 11.25, double(zforce), double(zinc));
+  replay.lines[1] = text;
+  std::snprintf(text, sizeof text, "BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]",
+                0.0, 0.0, 0.0, double(desiredZ));
+  replay.lines[2] = text;
+
+  const auto addGeomBox = [&](dGeomID g) {
+    ReplayBox box{};
+    poseMatrix(dGeomGetPosition(g), dGeomGetRotation(g), box.matrix);
+    dGeomBoxGetLengths(g, box.sides);
+    replay.spheresBefore.push_back(static_cast<int>(replay.spheres.size()));
+    replay.boxes.push_back(box);
+  };
+  const auto addBodyBox = [&](dBodyID b, dGeomID g) {
+    ReplayBox box{};
+    poseMatrix(dBodyGetPosition(b), dBodyGetRotation(b), box.matrix);
+    dGeomBoxGetLengths(g, box.sides);
+    replay.spheresBefore.push_back(static_cast<int>(replay.spheres.size()));
+    replay.boxes.push_back(box);
+  };
+  const auto addSphere = [&](dGeomID g) {
+    ReplaySphere sphere{};
+    poseMatrix(dGeomGetPosition(g), dGeomGetRotation(g), sphere.matrix);
+    sphere.radius = dGeomSphereGetRadius(g);
+    replay.spheres.push_back(sphere);
+  };
+  for (dGeomID block : blockGeoms) addGeomBox(block);
+  addGeomBox(billboardGeom);
+  for (const BodyGeom& crate : crates) addBodyBox(crate.body, crate.geom);
+  for (const Plane& plane : planes) {
+    addSphere(plane.tailGeom);
+    addSphere(plane.leftTipGeom);
+    addSphere(plane.rightTipGeom);
+    addBodyBox(plane.fuselageBody, plane.fuselageGeom);
+    addBodyBox(plane.wingBody, plane.wingGeom);
+  }
+  addBodyBox(tallBoxBody, tallBoxGeom);
+  for (const auto& shed : sheds)
+    for (const BodyGeom& box : shed) addBodyBox(box.body, box.geom);
+  return replay;
+}
+
+void replaySphere(const ReplaySphere& sphere) {
+  glEnable(GL_NORMALIZE);
+  glShadeModel(GL_SMOOTH);
+  glPushMatrix();
+  glMultMatrixf(sphere.matrix);
+  glScaled(sphere.radius, sphere.radius, sphere.radius);
+  glCallList(sphereList);
+  glPopMatrix();
+  glDisable(GL_NORMALIZE);
+}
+
+void replayFrame(const Replay& replay) {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  glTranslatef(0, 0, -1);
+  const GLfloat rows[3] = {-0.33f, -0.37f, -0.35f};
+  for (int k = 0; k < 3; ++k) {
+    glRasterPos2f(-0.45f, rows[k]);
+    glPushAttrib(GL_LIST_BIT);
+    glListBase(fontListBase - 32);
+    glCallLists(static_cast<GLsizei>(replay.lines[k].size()), GL_UNSIGNED_BYTE,
+                replay.lines[k].data());
+    glPopAttrib();
+  }
+  glMultMatrixf(replay.camera);
+  drawAxes();
+  drawGrid();
+  glLineWidth(2);
+  std::size_t sphere = 0;
+  for (std::size_t i = 0; i < replay.boxes.size(); ++i) {
+    for (; sphere < static_cast<std::size_t>(replay.spheresBefore[i]); ++sphere)
+      replaySphere(replay.spheres[sphere]);
+    glPushMatrix();
+    glMultMatrixf(replay.boxes[i].matrix);
+    drawColouredBox(replay.boxes[i].sides);
+    glPopMatrix();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Benchmarks
+
+using Clock = std::chrono::steady_clock;
+double millisecondsBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The show's loop body as the main loop runs it when no message waits, each step timed, then
+// the floor's GL part (replay and swap) timed on its own. The frame's own physics step is the
+// bare engine step of the same world, so floor = that step + replay + swap, measured side by
+// side every iteration. GL work queued while drawing is finished in the swap, so rasterising
+// shows under "swap". Reported time: the frame.
+// Arguments: size index, autopilots of planes 1..10 on, overlay font present.
+void BM_FrameAndFloor(benchmark::State& state) {
+  auto* context = stageFor(static_cast<int>(state.range(0)));
+  if (!context) return state.SkipWithError("no GL context");
+  const bool autopilots = state.range(1) != 0;
+  const bool overlay = state.range(2) != 0;
+  for (int k = 1; k < kPlaneCount; ++k) {
+    planes[k].autopilotOn = autopilots;
+    planes[k].PlaneState = 1;
+  }
+  if (!overlay) deleteOverlayFont();
+  const platform::DeviceContext dc = context->deviceContext();
+  renderFrame();  // the sphere list exists from here on
+  const Replay replay = captureReplay();
+
+  double keysPacing = 0, flight = 0, physics = 0, draw = 0, swap = 0, replaySwap = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    applyHeldKeys();
+    paceFrame();
+    const auto t1 = Clock::now();
+    updateFlight();  // forces, the frame's clear, and the autopilots
+    const auto t2 = Clock::now();
+    simulationStep();
+    const auto t3 = Clock::now();
+    renderFrame();
+    const auto t4 = Clock::now();
+    platform::swapBuffers(dc);
+    const auto t5 = Clock::now();
+    replayFrame(replay);
+    platform::swapBuffers(dc);
+    const auto t6 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t5 - t0).count());
+    keysPacing += millisecondsBetween(t0, t1);
+    flight += millisecondsBetween(t1, t2);
+    physics += millisecondsBetween(t2, t3);
+    draw += millisecondsBetween(t3, t4);
+    swap += millisecondsBetween(t4, t5);
+    replaySwap += millisecondsBetween(t5, t6);
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double frame = (keysPacing + flight + physics + draw + swap) / n;
+  const double floor = (physics + replaySwap) / n;
+  state.counters["frame_ms"] = frame;
+  state.counters["floor_ms"] = floor;
+  state.counters["ratio"] = frame / floor;
+  state.counters["keys_pace_ms"] = keysPacing / n;
+  state.counters["flight_ms"] = flight / n;
+  state.counters["physics_ms"] = physics / n;
+  state.counters["draw_ms"] = draw / n;
+  state.counters["swap_ms"] = swap / n;
+  state.counters["replay_swap_ms"] = replaySwap / n;
+  state.SetLabel(std::to_string(context->width()) + "x" + std::to_string(context->height()));
+  for (int k = 1; k < kPlaneCount; ++k) planes[k].autopilotOn = false;
+  if (!overlay) buildOverlayFont();
+}
+
+BENCHMARK(BM_FrameAndFloor)
+    ->ArgNames({"size", "autopilot", "overlay"})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!testsupport::ensureTestDisplay()) {
+    std::fprintf(stderr, "no X server for the GL context\n");
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  stages.clear();
+  if (sceneBuilt) {
+    destroyWorld();
+    dCloseODE();
+  }
+  return 0;
+}
