@@ -56,7 +56,6 @@ testsupport::GlTestContext* stageFor(int index) {
     initRenderState();
     resizeViewport(size.width, size.height);
     if (!sceneBuilt) {
-      dInitODE2(0);
       buildScene();
       sceneBuilt = true;
     }
@@ -284,7 +283,6 @@ int main(int argc, char** argv) {
   stages.clear();
   if (sceneBuilt) {
     destroyWorld();
-    dCloseODE();
   }
   return 0;
 }

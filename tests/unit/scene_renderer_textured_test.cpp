@@ -1,0 +1,128 @@
+// The textured build's frame over the real city: which texture each object is drawn with,
+// seen in feedback mode through a marker placed after every texture binding.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gl/build_flavour.h"
+#include "gl/gl_window.h"
+#include "gl/image_texture.h"
+#include "gl/overlay_font.h"
+#include "gl_feedback.h"
+#include "physics/random.h"
+#include "physics/scene.h"
+#include "render/primitives.h"
+#include "render/scene_renderer.h"
+#include "shell/frame_pacing.h"
+#include "test_display.h"
+
+// A thin recording layer over the one call GL feedback can't see: each binding passes its
+// texture name into the feedback stream, between the primitives drawn before and after it.
+extern "C" void glBindTexture(GLenum target, GLuint texture) {
+  using Bind = void (*)(GLenum, GLuint);
+  static const Bind real = reinterpret_cast<Bind>(dlsym(RTLD_NEXT, "glBindTexture"));
+  real(target, texture);
+  glPassThrough(static_cast<GLfloat>(texture));
+}
+
+namespace {
+
+// Distinct names for the twelve slots; they need no image behind them to be bound.
+void nameTextureSlots() {
+  texLowres = 101, texPac = 102, texMap = 103, texBb1 = 104, texBb3 = 105, texBb2 = 106;
+  for (int i = 0; i < 6; ++i) texInfo[i] = static_cast<GLuint>(110 + i);
+}
+
+class TexturedSceneRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kTextured);
+    context = std::make_unique<testsupport::GlTestContext>(160, 120);
+    ASSERT_TRUE(context->ok());
+    sphereList = 0;
+    pinRandomSeed(4321);
+    buildScene();
+    unpinRandomSeed();
+    buildOverlayFont();
+    resetPacing();
+    nameTextureSlots();
+    cameraMode = 3;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-5000, 5000, -5000, 5000, -5000, 5000);  // nothing is clipped
+    glMatrixMode(GL_MODELVIEW);
+  }
+  void TearDown() override {
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    deleteOverlayFont();
+    destroyWorld();
+    cameraMode = 1;
+  }
+
+  // The frame as (texture bound, triangles drawn until the next binding), after the overlay.
+  static std::vector<std::pair<GLuint, std::size_t>> texturedRuns() {
+    const auto primitives = testsupport::captureFeedback([] {
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glLoadIdentity();
+      glTranslatef(0, 0, -1);
+      EXPECT_TRUE(renderFrame());
+    });
+    std::vector<std::pair<GLuint, std::size_t>> runs;
+    for (const auto& p : primitives) {
+      if (p.token == GL_PASS_THROUGH_TOKEN) {
+        runs.push_back({static_cast<GLuint>(p.value), 0});
+      } else if (p.token == GL_POLYGON_TOKEN) {
+        EXPECT_FALSE(runs.empty()) << "a polygon before any texture was bound";
+        if (!runs.empty()) runs.back().second += 1;
+      } else {
+        EXPECT_EQ(p.token, static_cast<GLenum>(GL_BITMAP_TOKEN)) << "no lines in this build";
+        EXPECT_TRUE(runs.empty()) << "the overlay comes first";
+      }
+    }
+    return runs;
+  }
+
+  std::unique_ptr<testsupport::GlTestContext> context;
+};
+
+TEST_F(TexturedSceneRendererTest, EachObjectIsDrawnWithItsPicture) {
+  dBodyDisable(crates[2].body);  // at rest: the low-resolution picture
+  const auto runs = texturedRuns();
+
+  constexpr std::size_t kBox = 12;      // six quads, two triangles each
+  constexpr std::size_t kSphere = 80;
+  std::vector<std::pair<GLuint, std::size_t>> want;
+  want.push_back({texMap, 2});          // the ground square
+  for (int i = 0; i < kBlockCount; ++i) want.push_back({texInfo[5], kBox});
+  want.push_back({texBb1, kBox});       // the billboard
+  for (int i = 0; i < kCrateCount; ++i)
+    want.push_back({i == 2 ? texLowres : texInfo[i % 4], kBox});
+  want.push_back({texPac, kPlaneCount * (3 * kSphere + 2 * kBox)});
+  want.push_back({texPac, kBox + kShedCount * kShedBoxCount * kBox});  // tall box, then sheds
+  EXPECT_EQ(runs, want);
+
+  // Woken again, the crate shows its numbered picture.
+  dBodyEnable(crates[2].body);
+  const auto awake = texturedRuns();
+  ASSERT_EQ(awake.size(), want.size());
+  EXPECT_EQ(awake[1 + kBlockCount + 1 + 2].first, texInfo[2]);
+}
+
+TEST_F(TexturedSceneRendererTest, OverlayStaysWhiteBecauseNothingSetsAColour) {
+  for (int frame = 0; frame < 2; ++frame) {
+    texturedRuns();
+    std::array<float, 4> colour{}, raster{};
+    glGetFloatv(GL_CURRENT_COLOR, colour.data());
+    glGetFloatv(GL_CURRENT_RASTER_COLOR, raster.data());
+    EXPECT_EQ(colour, (std::array<float, 4>{1, 1, 1, 1})) << "frame " << frame;
+    EXPECT_EQ(raster, (std::array<float, 4>{1, 1, 1, 1})) << "frame " << frame;
+  }
+}
+
+}  // namespace
