@@ -1,10 +1,9 @@
-// Windows, GL contexts, the message queue, the cursor and display modes on X11 + GLX.
-// X events are turned into the messages the saver's window procedure expects.
+// Windows, GL contexts, the message queue and the cursor on X11 + GLX. X events are turned
+// into the messages the saver's window procedure expects.
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
@@ -29,14 +28,14 @@ bool connectionTried = false;
 int trappedErrors = 0;
 int trapDepth = 0;
 
-int onXError(Display*, XErrorEvent* error) {
+int onXError(Display* d, XErrorEvent* error) {
   if (trapDepth > 0) {
     ++trappedErrors;
     return 0;
   }
   // An error outside a trap is a fault of ours; report it and carry on rather than die.
   char text[256] = {};
-  XGetErrorText(connection, error->error_code, text, sizeof text);
+  XGetErrorText(d, error->error_code, text, sizeof text);
   std::fprintf(stderr, "vantorel: X error %d (%s), request %d\n", error->error_code, text,
                error->request_code);
   return 0;
@@ -102,13 +101,7 @@ Atom wmProtocols = 0, wmDeleteWindow = 0;
 Cursor blankCursor = 0;
 bool cursorHidden = false;
 
-// Display mode: what the CRTC showed before our first change.
-bool modeChanged = false;
-RRCrtc savedCrtc = 0;
-RRMode savedMode = 0;
-Rotation savedRotation = RR_Rotate_0;
-int savedX = 0, savedY = 0;
-std::vector<RROutput> savedOutputs;
+constexpr int kMaxWindowSide = 32767;
 
 const int kConfigAttributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
                                  GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
@@ -198,7 +191,8 @@ bool translate(const XEvent& event, Message& message) {
       XKeyEvent key = event.xkey;
       const unsigned vk = virtualKeyOf(keySymOf(key));
       if (vk == 0) return false;
-      const bool alt = (key.state & Mod1Mask) != 0 || vk == 0x79;  // Alt held, or F10
+      // Alt itself, keys with Alt held, and F10 are system keys, as the window procedure expects.
+      const bool alt = (key.state & Mod1Mask) != 0 || vk == 0x12 || vk == 0x79;
       if (event.type == KeyPress) message.kind = alt ? kMsgSysKeyDown : kMsgKeyDown;
       else message.kind = alt ? kMsgSysKeyUp : kMsgKeyUp;
       message.wParam = vk;
@@ -268,80 +262,6 @@ bool unregisterWindowClass(const char* className) {
   return className && classes.erase(className) == 1;
 }
 
-bool changeDisplayMode(int width, int height, int bits) {
-  Display* d = display();
-  if (!d || width <= 0 || height <= 0) return false;
-  if (bits != 16 && bits != 24 && bits != 32) return false;  // X keeps the screen's depth
-  const Window root = DefaultRootWindow(d);
-  int eventBase = 0, errorBase = 0;
-  if (!XRRQueryExtension(d, &eventBase, &errorBase)) {
-    return DisplayWidth(d, DefaultScreen(d)) == width && DisplayHeight(d, DefaultScreen(d)) == height;
-  }
-  XRRScreenResources* resources = XRRGetScreenResources(d, root);
-  if (!resources) return false;
-  bool done = false;
-  const RROutput primary = XRRGetOutputPrimary(d, root);
-  for (int o = 0; o < resources->noutput && !done; ++o) {
-    RROutput output = resources->outputs[o];
-    if (primary && output != primary) continue;
-    XRROutputInfo* info = XRRGetOutputInfo(d, resources, output);
-    if (!info || info->crtc == 0) {
-      if (info) XRRFreeOutputInfo(info);
-      continue;
-    }
-    XRRCrtcInfo* crtc = XRRGetCrtcInfo(d, resources, info->crtc);
-    if (crtc && static_cast<int>(crtc->width) == width && static_cast<int>(crtc->height) == height) {
-      done = true;  // already showing that size
-    } else if (crtc) {
-      for (int m = 0; m < info->nmode && !done; ++m) {
-        for (int r = 0; r < resources->nmode; ++r) {
-          const XRRModeInfo& mode = resources->modes[r];
-          if (mode.id != info->modes[m] || static_cast<int>(mode.width) != width ||
-              static_cast<int>(mode.height) != height)
-            continue;
-          if (!modeChanged) {
-            savedCrtc = info->crtc;
-            savedMode = crtc->mode;
-            savedRotation = crtc->rotation;
-            savedX = crtc->x;
-            savedY = crtc->y;
-            savedOutputs.assign(crtc->outputs, crtc->outputs + crtc->noutput);
-          }
-          x11::beginErrorTrap();
-          const Status status = XRRSetCrtcConfig(d, resources, info->crtc, CurrentTime, crtc->x,
-                                                 crtc->y, mode.id, crtc->rotation, crtc->outputs,
-                                                 crtc->noutput);
-          const bool clean = x11::endErrorTrap();
-          if (status == Success && clean) {
-            modeChanged = true;
-            done = true;
-          }
-          break;
-        }
-      }
-    }
-    if (crtc) XRRFreeCrtcInfo(crtc);
-    XRRFreeOutputInfo(info);
-    if (primary) break;
-  }
-  XRRFreeScreenResources(resources);
-  return done;
-}
-
-void restoreDisplayMode() {
-  Display* d = display();
-  if (!d || !modeChanged) return;
-  XRRScreenResources* resources = XRRGetScreenResources(d, DefaultRootWindow(d));
-  if (resources) {
-    x11::beginErrorTrap();
-    XRRSetCrtcConfig(d, resources, savedCrtc, CurrentTime, savedX, savedY, savedMode,
-                     savedRotation, savedOutputs.data(), static_cast<int>(savedOutputs.size()));
-    x11::endErrorTrap();
-    XRRFreeScreenResources(resources);
-  }
-  modeChanged = false;
-}
-
 void adjustWindowRect(WindowStyle, int&, int&) {
   // The window manager draws frames outside the client area on X11: the sizes stay as they are.
 }
@@ -351,7 +271,10 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   Display* d = display();
   if (!d || !className) return 0;
   auto cls = classes.find(className);
-  if (cls == classes.end() || width <= 0 || height <= 0) return 0;
+  // X carries sizes in 16 bits: larger ones would be cut silently, so they are refused.
+  if (cls == classes.end() || width <= 0 || height <= 0 || width > kMaxWindowSide ||
+      height > kMaxWindowSide)
+    return 0;
   if (style == WindowStyle::Child && parent == 0) return 0;
 
   Window parentWindow = DefaultRootWindow(d);
@@ -544,6 +467,8 @@ bool getClientSize(WindowHandle window, int& width, int& height) {
 }
 
 bool peekMessage(Message& message) {
+  x11::installTerminationHandlers();
+  if (x11::takeTerminationRequest()) postQuitMessage(0);
   Display* d = display();
   while (d && XPending(d) > 0) {
     XEvent event;
@@ -602,8 +527,10 @@ void showCursor(bool visible) {
 }
 
 void holdOffScreenBlanking(bool holdOff) {
+  static bool held = false;  // the server counts suspensions: send each change once
   Display* d = display();
-  if (!d) return;
+  if (!d || held == holdOff) return;
+  held = holdOff;
   int eventBase = 0, errorBase = 0;
   if (XScreenSaverQueryExtension(d, &eventBase, &errorBase)) {
     XScreenSaverSuspend(d, holdOff ? True : False);
