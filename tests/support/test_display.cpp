@@ -108,6 +108,21 @@ GlTestContext::~GlTestContext() {
   if (window_) platform::destroyWindow(window_);
 }
 
+BoxAnswer::BoxAnswer(const std::string& title, const std::string& keys) {
+  const std::string command = "timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
+                              "$' windowfocus --sync key --delay 100 " + keys + " >/dev/null 2>&1";
+  thread_ = std::thread([this, command] { status_ = std::system(command.c_str()); });
+}
+
+BoxAnswer::~BoxAnswer() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool BoxAnswer::answered() {
+  if (thread_.joinable()) thread_.join();
+  return status_ == 0;
+}
+
 std::vector<std::uint8_t> GlTestContext::readBackBuffer() const {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -35,6 +35,7 @@ bool ensureGtk() {
     gtk_disable_setlocale();
     state = (display && *display && gtk_init_check(nullptr, nullptr)) ? 1 : -1;
     if (state == 1) {
+      claimErrorHandlers();
       installTerminationHandlers();
       g_timeout_add(100, closeWindowsOnTermination, nullptr);
     }

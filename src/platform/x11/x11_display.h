@@ -9,6 +9,10 @@ namespace platform::x11 {
 // The process's connection, opened on first use; null when there is no display.
 Display* display();
 
+// Makes the backend's X error handlers the process's own again (Xlib keeps one per process;
+// GTK sets its own when it starts). Errors on other connections are passed on.
+void claimErrorHandlers();
+
 // Runs the calls between begin and end with X errors caught instead of reported.
 // end() returns true when none of them failed.
 void beginErrorTrap();

@@ -28,7 +28,13 @@ bool connectionTried = false;
 int trappedErrors = 0;
 int trapDepth = 0;
 
+// Handlers that were in place before ours (GDK's, once GTK has started): errors on other
+// connections go on to them.
+XErrorHandler otherErrorHandler = nullptr;
+XIOErrorHandler otherIOErrorHandler = nullptr;
+
 int onXError(Display* d, XErrorEvent* error) {
+  if (d != connection) return otherErrorHandler ? otherErrorHandler(d, error) : 0;
   if (trapDepth > 0) {
     ++trappedErrors;
     return 0;
@@ -41,8 +47,10 @@ int onXError(Display* d, XErrorEvent* error) {
   return 0;
 }
 
-int onXIOError(Display*) {
-  // The server went away: nothing can be drawn or restored any more.
+int onXIOError(Display* d) {
+  if (d != connection && otherIOErrorHandler) return otherIOErrorHandler(d);
+  // The server went away: nothing can be drawn any more. If it still runs, the display-mode
+  // guard puts the desktop's mode back once this process has ended.
   std::fprintf(stderr, "vantorel: lost the connection to the X server\n");
   std::_Exit(1);
 }
@@ -54,13 +62,19 @@ Display* display() {
     connectionTried = true;
     connection = XOpenDisplay(nullptr);
     if (connection) {
-      XSetErrorHandler(onXError);
-      XSetIOErrorHandler(onXIOError);
+      claimErrorHandlers();
       Bool supported = False;
       XkbSetDetectableAutoRepeat(connection, True, &supported);
     }
   }
   return connection;
+}
+
+void claimErrorHandlers() {
+  const XErrorHandler previous = XSetErrorHandler(onXError);
+  if (previous != onXError) otherErrorHandler = previous;
+  const XIOErrorHandler previousIO = XSetIOErrorHandler(onXIOError);
+  if (previousIO != onXIOError) otherIOErrorHandler = previousIO;
 }
 
 void beginErrorTrap() {
