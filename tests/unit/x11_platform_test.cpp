@@ -147,7 +147,7 @@ TEST_F(X11PlatformTest, AnXErrorOutsideATrapIsReportedAndSurvived) {
   testing::internal::CaptureStderr();
   Display* d = platform::x11::display();
   XDestroyWindow(d, 0x1fffff00);  // names no window
-  XSync(d, False);
+  takeMessages();                  // reported once the events read with it are handled
   EXPECT_NE(testing::internal::GetCapturedStderr().find("X error"), std::string::npos);
   int width = 0, height = 0;
   EXPECT_TRUE(platform::getClientSize(window_, width, height));  // still connected

@@ -28,6 +28,17 @@ bool connectionTried = false;
 int trappedErrors = 0;
 int trapDepth = 0;
 
+// Errors outside a trap wait here until the events read with them have been handled: an
+// error about one of our windows that another client has just destroyed (a preview's host
+// going away) is expected; any other is reported.
+struct HeldError {
+  unsigned char code, request, minor;
+  XID resource;
+};
+constexpr int kHeldErrorCapacity = 16;
+HeldError heldErrors[kHeldErrorCapacity];
+int heldErrorCount = 0;  // may pass the capacity: the errors beyond it are only counted
+
 // Handlers that were in place before ours (GDK's, once GTK has started): errors on other
 // connections go on to them.
 XErrorHandler otherErrorHandler = nullptr;
@@ -39,11 +50,11 @@ int onXError(Display* d, XErrorEvent* error) {
     ++trappedErrors;
     return 0;
   }
-  // An error outside a trap is a fault of ours; report it and carry on rather than die.
-  char text[256] = {};
-  XGetErrorText(d, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "vantorel: X error %d (%s), request %d\n", error->error_code, text,
-               error->request_code);
+  // Not allowed to look at the event queue here: keep the error for reportHeldErrors().
+  if (heldErrorCount < kHeldErrorCapacity)
+    heldErrors[heldErrorCount] = {error->error_code, error->request_code, error->minor_code,
+                                  error->resourceid};
+  ++heldErrorCount;
   return 0;
 }
 
@@ -146,6 +157,24 @@ GLXFBConfig chooseWindowConfig(Display* d) {
 WindowRecord* recordOf(Window w) {
   auto found = windows.find(w);
   return found == windows.end() ? nullptr : &found->second;
+}
+
+// Reports the X errors held back since the last call, except those about our windows that
+// were destroyed from outside. Call once the events read so far have been translated.
+void reportHeldErrors() {
+  const int held = x11::heldErrorCount;
+  x11::heldErrorCount = 0;
+  for (int i = 0; i < held && i < x11::kHeldErrorCapacity; ++i) {
+    const x11::HeldError& error = x11::heldErrors[i];
+    const WindowRecord* record = recordOf(static_cast<Window>(error.resource));
+    if (record && record->destroyed) continue;
+    char text[256] = {};
+    XGetErrorText(x11::connection, error.code, text, sizeof text);
+    std::fprintf(stderr, "vantorel: X error %d (%s), request %d.%d, resource 0x%lx\n", error.code,
+                 text, error.request, error.minor, static_cast<unsigned long>(error.resource));
+  }
+  if (held > x11::kHeldErrorCapacity)
+    std::fprintf(stderr, "vantorel: %d more X errors\n", held - x11::kHeldErrorCapacity);
 }
 
 unsigned virtualKeyOf(KeySym sym) {
@@ -361,6 +390,8 @@ bool destroyWindow(WindowHandle window) {
     ok = x11::endErrorTrap();
   }
   XFreeColormap(d, record->colormap);
+  XSync(d, False);
+  reportHeldErrors();
   windows.erase(static_cast<Window>(window));
   // Drop events still queued for the window, so nothing is dispatched to it afterwards.
   XEvent pending;
@@ -489,6 +520,7 @@ bool peekMessage(Message& message) {
     XNextEvent(d, &event);
     if (translate(event, message)) return true;
   }
+  reportHeldErrors();
   if (posted.empty()) return false;
   message = posted.front();
   posted.pop_front();
