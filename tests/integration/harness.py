@@ -114,12 +114,21 @@ class XServer:
         return "" if "not found" in out or "no such atom" in out else out.strip()
 
 
-def region_maxima(path, x, y, width, height):
-    """The brightest red, green and blue (0..1) inside a rectangle of a screenshot."""
+def region_extremes(path, x, y, width, height, which="maxima"):
+    """The brightest (or, with which="minima", darkest) red, green and blue (0..1) inside a
+    rectangle of a screenshot."""
     out = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                          "-format", "%[fx:maxima.r] %[fx:maxima.g] %[fx:maxima.b]", "info:"],
+                          "-format", f"%[fx:{which}.r] %[fx:{which}.g] %[fx:{which}.b]", "info:"],
                          capture_output=True, text=True, check=True, timeout=20).stdout
     return tuple(float(v) for v in out.split())
+
+
+def region_maxima(path, x, y, width, height):
+    return region_extremes(path, x, y, width, height, "maxima")
+
+
+def region_minima(path, x, y, width, height):
+    return region_extremes(path, x, y, width, height, "minima")
 
 
 # A screen whose RandR really switches modes (the X.Org server with its "dummy" video driver),

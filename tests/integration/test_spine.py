@@ -36,14 +36,16 @@ class SpineTestCase(harness.ServerTestCase):
         out = self.server.xdotool("search", "--class", "^OpenGL$", check=False)
         return [int(w) for w in out.split()]
 
-    def answer_box(self, title, *keys):
-        """Waits for the message box titled title, focuses it and presses keys; returns its id."""
+    def answer_box(self, title, key):
+        """Waits for the message box titled title, focuses it and presses key (one that is safe
+        to repeat: a key sent while the box is still starting can be lost) until it is gone."""
         box = self.server.wait_for_window(title)
-        self.server.xdotool("windowfocus", "--sync", str(box))
-        for key in keys:
-            self.server.xdotool("key", key)
-            time.sleep(0.2)
-        return box
+        for _ in range(10):
+            self.server.xdotool("windowfocus", "--sync", str(box), check=False)
+            self.server.xdotool("key", key, check=False)
+            if wait_until(lambda: box not in self.server.find_windows(title), timeout=3):
+                return box
+        self.fail(f"the box {title!r} did not go away on {key}")
 
     def press_escape(self, window):
         # Held across a few frames, as a person's key press is: the loop reads the key table.
@@ -129,7 +131,13 @@ class RefusedModeTest(SpineTestCase):
         self.server.xdotool("mousemove", "320", "240")  # over the window; only records
         time.sleep(0.3)
         self.assertTrue(self.x.cursor_visible())
-        self.server.screenshot(self.artifact("windowed-after-yes.png"))
+        # On a grey desktop the black window covers exactly 640 x 480 at the top left.
+        self.server.run("xsetroot", "-solid", "#808080")
+        time.sleep(0.5)
+        shot = self.server.screenshot(self.artifact("windowed-after-yes.png"))
+        self.assertEqual(harness.region_maxima(shot, 0, 0, 640, 480), (0.0, 0.0, 0.0))
+        for region in ((640, 0, 384, 768), (0, 480, 1024, 288)):
+            self.assertGreater(min(harness.region_minima(shot, *region)), 0.4, region)
         self.assertTrue(saver.alive())
         self.assertEqual(saver.stderr().strip(), QUESTION)
 
@@ -139,7 +147,7 @@ class RefusedModeTest(SpineTestCase):
 
     def test_no_says_the_program_will_close_and_exits_0(self):
         saver = self.start(PROGRAM, "/s")
-        self.answer_box("GL", "Tab", "Return")  # the focus to No, then press it
+        self.answer_box("GL", "alt+n")  # No, by its mnemonic
         self.answer_box("ERROR", "Return")
         self.assertEqual(saver.wait(), 0)
         self.assertEqual(saver.stderr(), QUESTION + "\nERROR: Program Will Now Close.\n")
@@ -168,10 +176,13 @@ class PreviewTest(SpineTestCase):
         self.assertEqual(self.server.geometry(child), self.HOST)
         self.assertIn("Vantorel", self.server.run("xwininfo", "-id", str(child)))
         self.assertIn(str(child), self.server.run("xdotool", "search", "--class", "OpenGL"))
+        self.server.run("xsetroot", "-solid", "#808080")
         time.sleep(0.5)
         shot = self.server.screenshot(self.artifact("preview-in-host.png"))
-        # The host's red is covered everywhere by the preview.
-        self.assertEqual(harness.region_maxima(shot, *self.HOST)[0], 0.0)
+        # The host's red is covered everywhere by the black preview; the grey desktop is not.
+        self.assertEqual(harness.region_maxima(shot, *self.HOST), (0.0, 0.0, 0.0))
+        self.assertGreater(min(harness.region_minima(shot, 0, 0, 640, 40)), 0.4)
+        self.assertGreater(min(harness.region_minima(shot, 370, 0, 270, 480)), 0.4)
 
         for x, y in ((60, 50), (360, 270), (80, 260), (350, 60), (200, 150)):
             self.server.xdotool("mousemove", str(x), str(y))

@@ -40,8 +40,9 @@ class GlTestContext {
 };
 
 // Answers the next message box titled `title` as a user would: waits for it to appear, gives
-// it the focus and presses `keys` (xdotool key names, e.g. "Return" or "Tab Return"). Runs on
-// a thread of its own while the test's call blocks in the box; the destructor waits for it.
+// it the focus and presses `keys` (xdotool key names that are safe to send again, e.g. "Return",
+// "Escape" or "alt+n"), again until the box is gone. Runs on a thread of its own while the
+// test's call blocks in the box; the destructor waits for it.
 class BoxAnswer {
  public:
   BoxAnswer(const std::string& title, const std::string& keys);

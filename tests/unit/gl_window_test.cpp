@@ -203,7 +203,7 @@ TEST_F(GlWindowTest, ClassAlreadyRegisteredFailsWithoutReleasingIt) {
 
 TEST_F(GlWindowTest, RefusedFullScreenAnsweredNoCloses) {
   testing::internal::CaptureStderr();
-  testsupport::BoxAnswer question("GL", "Tab Return");  // the focus to No, then press it
+  testsupport::BoxAnswer question("GL", "alt+n");  // No, by its mnemonic
   testsupport::BoxAnswer closing("ERROR", "Return");
   EXPECT_FALSE(openGlWindow("Start", 800, 600, 32, true, platform::WindowStyle::Overlapped, 0));
   EXPECT_TRUE(question.answered());
