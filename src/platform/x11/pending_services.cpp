@@ -1,17 +1,8 @@
 // Placeholders for X11 services still being written. Each section goes away when its real
 // implementation lands in a file of its own.
-#include <cstdio>
-
 #include "platform/platform.h"
 
 namespace platform {
-
-// --- message boxes (standard error only for now)
-MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
-                            MessageBoxIcon) {
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-  return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
-}
 
 // --- dialogs
 std::intptr_t runModalDialog(const DialogTemplate&, DialogProcedure) { return -1; }
