@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cstdlib>
 
 namespace platform::x11 {
@@ -14,6 +15,9 @@ bool ensureGtk() {
     // The accessibility bus is not needed for a saver's dialogs.
     setenv("NO_AT_BRIDGE", "1", 0);
     state = (display && *display && gtk_init_check(nullptr, nullptr)) ? 1 : -1;
+    // gtk_init takes the locale from the environment; numbers the saver prints and reads
+    // (settings fields, overlay) keep the C library's decimal point.
+    std::setlocale(LC_NUMERIC, "C");
   }
   return state == 1;
 }
