@@ -47,7 +47,8 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* entry = readdir(dir))
-      if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, "..")) names.push_back(entry->d_name);
+      if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+        names.push_back(entry->d_name);
     closedir(dir);
   }
   return names;
@@ -342,7 +343,8 @@ TEST_F(SettingsStoreTest, WithoutAnAbsoluteConfigHomeTheStoreLivesInHomeDotConfi
 // The file's text format on its own: what the writer makes, the reader takes back unchanged.
 TEST(SettingsStoreFormat, FormattedHiveReadsBackTheSame) {
   platform::x11::StoreHive hive;
-  hive.keys.push_back({"A\\B", {{"x", 4, {0xff, 0xff, 0xff, 0x7f}}, {"y z", 0, {}}, {"w", 3, {1}}}});
+  hive.keys.push_back(
+      {"A\\B", {{"x", 4, {0xff, 0xff, 0xff, 0x7f}}, {"y z", 0, {}}, {"w", 3, {1}}}});
   hive.keys.push_back({"Other key", {{"v", 4, {1, 2}}}});
   const std::string text = platform::x11::formatStore(hive);
   platform::x11::StoreHive back;

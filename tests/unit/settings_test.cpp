@@ -30,7 +30,6 @@ struct DialogScript {
   std::map<int, std::string> typed;
   int command = platform::kIdOk;
   std::map<int, std::string> shown;
-  platform::DialogHandle handle = 0;
 };
 DialogScript* script = nullptr;
 
@@ -38,14 +37,15 @@ std::intptr_t scriptedProcedure(platform::DialogHandle dialog, unsigned message,
                                 std::uintptr_t wParam, std::intptr_t lParam) {
   const std::intptr_t result = configDialogProcedure(dialog, message, wParam, lParam);
   if (message == platform::kDlgInit) {
-    script->handle = dialog;
     char text[256];
     for (int id : kFieldIds) {
       platform::getDialogItemText(dialog, id, text, sizeof text);
       script->shown[id] = text;
     }
-    for (const auto& [id, value] : script->typed) platform::setDialogItemText(dialog, id, value.c_str());
-    configDialogProcedure(dialog, platform::kDlgCommand, static_cast<std::uintptr_t>(script->command), 0);
+    for (const auto& [id, value] : script->typed)
+      platform::setDialogItemText(dialog, id, value.c_str());
+    configDialogProcedure(dialog, platform::kDlgCommand,
+                          static_cast<std::uintptr_t>(script->command), 0);
   }
   return result;
 }
@@ -314,13 +314,14 @@ TEST_F(SettingsTest, DialogItemsReadAndWriteTheirFields) {
     seen.push_back(std::to_string(length) + " " + text);
     platform::getDialogItemText(dialog, platform::kIdCancel, text, sizeof text);
     seen.push_back(text);
-    seen.push_back(std::to_string(platform::getDialogItemText(dialog, 4242, text, sizeof text)) +
-                   "[" + text + "]");
+    const int unknown = platform::getDialogItemText(dialog, 4242, text, sizeof text);
+    seen.push_back(std::to_string(unknown) + "[" + text + "]");
     platform::endDialog(dialog, 7);
     return 1;
   };
   EXPECT_EQ(platform::runModalDialog(configDialogTemplate, procedure), 7);
-  EXPECT_EQ(seen, (std::vector<std::string>{"4294967295 ok", "0 not", "4294967", "7 -10.005", "Cancel", "0[]"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"4294967295 ok", "0 not", "4294967", "7 -10.005",
+                                             "Cancel", "0[]"}));
 
   char text[8] = "keep";
   EXPECT_EQ(platform::getDialogItemText(kept, kIdGravity, text, sizeof text), 0);

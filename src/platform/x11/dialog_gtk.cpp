@@ -304,7 +304,9 @@ void setDialogItemText(DialogHandle dialog, int id, const char* text) {
     case ControlKind::StaticRight: gtk_label_set_text(GTK_LABEL(widget), text); break;
     case ControlKind::PushButton:
     case ControlKind::DefaultPushButton: gtk_button_set_label(GTK_BUTTON(widget), text); break;
-    case ControlKind::GroupBox: gtk_frame_set_label(GTK_FRAME(widget), *text ? text : nullptr); break;
+    case ControlKind::GroupBox:
+      gtk_frame_set_label(GTK_FRAME(widget), *text ? text : nullptr);
+      break;
   }
 }
 
