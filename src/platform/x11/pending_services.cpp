@@ -4,27 +4,6 @@
 
 namespace platform {
 
-// --- dialogs
-std::intptr_t runModalDialog(const DialogTemplate&, DialogProcedure) { return -1; }
-void endDialog(DialogHandle, std::intptr_t) {}
-void setDialogItemInt(DialogHandle, int, unsigned) {}
-unsigned getDialogItemInt(DialogHandle, int, bool* ok) {
-  if (ok) *ok = false;
-  return 0;
-}
-void setDialogItemText(DialogHandle, int, const char*) {}
-int getDialogItemText(DialogHandle, int, char* text, int capacity) {
-  if (capacity > 0) text[0] = '\0';
-  return 0;
-}
-
-// --- settings store
-StoreKey openStoreKey(const char*) { return 0; }
-StoreKey createStoreKey(const char*) { return 0; }
-bool queryStoreValue(StoreKey, const char*, void*, std::uint32_t, std::uint32_t*) { return false; }
-bool setStoreValue(StoreKey, const char*, StoreValueType, const void*, std::uint32_t) { return false; }
-void closeStoreKey(StoreKey) {}
-
 // --- pictures
 Picture* loadPicture(const char*) { return nullptr; }
 void getPictureSize(const Picture*, int& width, int& height) { width = height = 0; }
