@@ -23,25 +23,28 @@
 char moduleDirectory[kPathCapacity];
 bool previewMode = false;
 
-namespace {
-
-// The program's folder with its trailing separator; empty when the path can't be read.
-void findModuleDirectory() {
-  char path[kPathCapacity] = {};
-  moduleDirectory[0] = '\0';
-  if (!platform::moduleFileName(path, sizeof path)) return;
-  char* last = nullptr;
-  for (char* c = path; *c; ++c)
+void directoryOf(const char* path, char* directory, std::size_t capacity) {
+  if (capacity == 0) return;
+  directory[0] = '\0';
+  const char* last = nullptr;
+  for (const char* c = path; *c; ++c)
     if (*c == '/' || *c == '\\') last = c;
   if (!last) return;
-  last[1] = '\0';
-  std::memcpy(moduleDirectory, path, static_cast<std::size_t>(last - path) + 2);
+  const std::size_t length = static_cast<std::size_t>(last - path) + 1;
+  if (length >= capacity) return;
+  std::memcpy(directory, path, length);
+  directory[length] = '\0';
 }
 
-// The window id after the first blank: white space skipped, an optional sign, then digits.
-// A negative, missing or out-of-range number gives no window (0).
+SaverMode chooseMode(const char* commandLine) {
+  const char mode = commandLine && commandLine[0] ? commandLine[1] : '\0';
+  if (mode == 'p' || mode == 'P') return SaverMode::Preview;
+  if (mode == 's' || mode == 'S') return SaverMode::Show;
+  return SaverMode::Configure;
+}
+
 platform::WindowHandle previewParent(const char* commandLine) {
-  const char* blank = std::strchr(commandLine, ' ');
+  const char* blank = commandLine ? std::strchr(commandLine, ' ') : nullptr;
   if (!blank) return 0;
   const char* c = blank;
   while (std::isspace(static_cast<unsigned char>(*c))) ++c;
@@ -52,23 +55,23 @@ platform::WindowHandle previewParent(const char* commandLine) {
   for (; std::isdigit(static_cast<unsigned char>(*c)); ++c) {
     anyDigit = true;
     value = value * 10 + static_cast<std::uint64_t>(*c - '0');
-    if (value > 0xFFFFFFFFull) return 0;  // X window ids are 32-bit
+    if (value > 0xFFFFFFFFull) return 0;  // X window ids are 32-bit; checked before it can wrap
   }
   if (!anyDigit || negative) return 0;
   return static_cast<platform::WindowHandle>(value);
 }
 
-}  // namespace
-
 int saverMain(const char* commandLine) {
   if (!commandLine) commandLine = "";
   bool endLoop = false;
   bool windowOpened = false;
-  findModuleDirectory();
+  char path[kPathCapacity] = {};
+  moduleDirectory[0] = '\0';
+  if (platform::moduleFileName(path, sizeof path)) directoryOf(path, moduleDirectory, kPathCapacity);
   previewMode = false;
 
-  const char mode = std::strlen(commandLine) >= 2 ? commandLine[1] : '\0';
-  if (mode == 'p' || mode == 'P') {
+  const SaverMode mode = chooseMode(commandLine);
+  if (mode == SaverMode::Preview) {
     const platform::WindowHandle parent = previewParent(commandLine);
     int width = 0, height = 0;
     if (parent) platform::getClientSize(parent, width, height);
@@ -76,7 +79,7 @@ int saverMain(const char* commandLine) {
       return 0;
     windowOpened = true;
     previewMode = true;
-  } else if (mode == 's' || mode == 'S') {
+  } else if (mode == SaverMode::Show) {
     loadSettings();
     desiredFps = static_cast<float>(dFps);
     if (!openGlWindow("Start", screenWidth, screenHeight, bitsPP, true,

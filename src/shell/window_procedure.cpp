@@ -56,10 +56,8 @@ std::intptr_t windowProcedure(platform::WindowHandle window, unsigned kind, std:
       platform::postQuitMessage(0);
       return 0;
     case platform::kMsgKeyDown:
-      if (wParam < 256) {
-        keys[wParam] = 1;
-        keyDownActions(static_cast<unsigned>(wParam));
-      }
+      if (wParam < 256) keys[wParam] = 1;
+      keyDownActions(static_cast<unsigned>(wParam));
       return 0;
     case platform::kMsgKeyUp:
       if (wParam < 256) keys[wParam] = 0;

@@ -34,13 +34,16 @@ def program(name):
 
 
 class XServer:
-    """A private Xvfb on a free display number, ended on stop()."""
+    """A private X server (Xvfb) on a free display number, ended on stop()."""
 
     def __init__(self, width=640, height=480, depth=24):
+        self._start(["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp"])
+
+    def _start(self, command):
+        """Starts the server on a free display number that it reports through -displayfd."""
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{width}x{height}x{depth}", "-nolisten", "tcp"],
+            command + ["-displayfd", str(write_fd)],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -52,7 +55,7 @@ class XServer:
                 number += chunk
         if not number.strip():
             self.process.kill()
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError(f"{command[0]} did not start")
         self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display, NO_AT_BRIDGE="1")
 
@@ -105,6 +108,98 @@ class XServer:
         self.run("import", "-window", str(window), path, timeout=20)
         return path
 
+    def window_property(self, window, name):
+        """A window property as xprop prints it ("" when it is not set)."""
+        out = self.run("xprop", "-id", str(window), name, check=False)
+        return "" if "not found" in out or "no such atom" in out else out.strip()
+
+
+def region_extremes(path, x, y, width, height, which="maxima"):
+    """The brightest (or, with which="minima", darkest) red, green and blue (0..1) inside a
+    rectangle of a screenshot."""
+    out = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-format", f"%[fx:{which}.r] %[fx:{which}.g] %[fx:{which}.b]", "info:"],
+                         capture_output=True, text=True, check=True, timeout=20).stdout
+    return tuple(float(v) for v in out.split())
+
+
+def region_maxima(path, x, y, width, height):
+    return region_extremes(path, x, y, width, height, "maxima")
+
+
+def region_minima(path, x, y, width, height):
+    return region_extremes(path, x, y, width, height, "minima")
+
+
+# A screen whose RandR really switches modes (the X.Org server with its "dummy" video driver),
+# for the tests that must see the desktop's mode come back. Xvfb offers only its own size.
+_DUMMY_CONFIG = """
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 32768
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-100.0
+  VertRefresh 5.0-200.0
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+  Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768" "800x600" "640x480"
+    Virtual 1024 768
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+EndSection
+"""
+
+_DUMMY_DRIVER = "/usr/lib/xorg/modules/drivers/dummy_drv.so"
+
+
+def mode_switching_server_available():
+    """Why a mode-switching server can't run here, or None when it can."""
+    if not shutil.which("Xorg") or not os.path.exists(_DUMMY_DRIVER):
+        return "the X.Org server or its dummy driver is not installed (scripts/setup)"
+    if os.geteuid() != 0:
+        return "the X.Org server needs root here"
+    return None
+
+
+class ModeSwitchingServer(XServer):
+    """The X.Org server on the dummy driver at 1024 x 768, offering 800 x 600 and 640 x 480."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="vantorel-xorg-")
+        config = os.path.join(self.folder, "xorg.conf")
+        with open(config, "w") as out:
+            out.write(_DUMMY_CONFIG)
+        self._start(["Xorg", "-noreset", "-nolisten", "tcp", "-config", config,
+                     "-logfile", os.path.join(self.folder, "xorg.log")])
+
+    def stop(self):
+        super().stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def current_mode(self):
+        """The primary output's current size, e.g. "640x480", from xrandr."""
+        for line in self.run("xrandr").splitlines():
+            if " connected" in line:
+                for word in line.split():
+                    if "x" in word and "+" in word:
+                        return word.split("+")[0]
+        return None
+
 
 class Saver:
     """One run of a saver program on an XServer; output is captured."""
@@ -156,6 +251,7 @@ class ServerTestCase(unittest.TestCase):
     def start(self, name, *args, **kwargs):
         saver = Saver(self.server, name, *args, **kwargs)
         self.savers.append(saver)
+        self.addCleanup(saver.stderr_file.close)
         self.addCleanup(saver.stop)
         return saver
 

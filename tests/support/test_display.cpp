@@ -24,6 +24,16 @@ void stopServer() {
   }
 }
 
+// The text for use inside single quotes in a shell command.
+std::string escapeQuotes(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out;
+}
+
 std::intptr_t testWindowProcedure(platform::WindowHandle window, unsigned kind,
                                   std::uintptr_t wParam, std::intptr_t lParam) {
   return platform::defaultWindowProcedure(window, kind, wParam, lParam);
@@ -106,6 +116,28 @@ GlTestContext::~GlTestContext() {
     platform::deleteRenderContext(context_);
   }
   if (window_) platform::destroyWindow(window_);
+}
+
+BoxAnswer::BoxAnswer(const std::string& title, const std::string& keys) {
+  // Keys sent while the box is still starting up can be lost: until the box is gone, send
+  // them again (so keys must be safe to repeat, e.g. "Return" or "Escape").
+  const std::string find = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
+  const std::string script =
+      "for i in $(seq 60); do w=$(" + find + " | head -n 1); "
+      "if [ -n \"$w\" ]; then xdotool windowfocus --sync $w key --delay 100 " + keys +
+      " >/dev/null 2>&1; for j in $(seq 10); do sleep 0.3; [ -z \"$(" + find +
+      ")\" ] && exit 0; done; else sleep 0.5; fi; done; exit 1";
+  const std::string command = "sh -c '" + escapeQuotes(script) + "'";
+  thread_ = std::thread([this, command] { status_ = std::system(command.c_str()); });
+}
+
+BoxAnswer::~BoxAnswer() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool BoxAnswer::answered() {
+  if (thread_.joinable()) thread_.join();
+  return status_ == 0;
 }
 
 std::vector<std::uint8_t> GlTestContext::readBackBuffer() const {

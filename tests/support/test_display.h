@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -35,6 +37,24 @@ class GlTestContext {
   platform::WindowHandle window_ = 0;
   platform::DeviceContext dc_ = 0;
   platform::RenderContext context_ = 0;
+};
+
+// Answers the next message box titled `title` as a user would: waits for it to appear, gives
+// it the focus and presses `keys` (xdotool key names that are safe to send again, e.g. "Return",
+// "Escape" or "alt+n"), again until the box is gone. Runs on a thread of its own while the
+// test's call blocks in the box; the destructor waits for it.
+class BoxAnswer {
+ public:
+  BoxAnswer(const std::string& title, const std::string& keys);
+  ~BoxAnswer();
+  BoxAnswer(const BoxAnswer&) = delete;
+  BoxAnswer& operator=(const BoxAnswer&) = delete;
+  // True when the box appeared and the keys were sent (valid after the thread has ended).
+  bool answered();
+
+ private:
+  std::thread thread_;
+  int status_ = -1;
 };
 
 }  // namespace testsupport

@@ -1,10 +1,9 @@
-// Windows, GL contexts, the message queue, the cursor and display modes on X11 + GLX.
-// X events are turned into the messages the saver's window procedure expects.
+// Windows, GL contexts, the message queue and the cursor on X11 + GLX. X events are turned
+// into the messages the saver's window procedure expects.
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
@@ -29,21 +28,40 @@ bool connectionTried = false;
 int trappedErrors = 0;
 int trapDepth = 0;
 
-int onXError(Display*, XErrorEvent* error) {
+// Errors outside a trap wait here until the events read with them have been handled: an
+// error about one of our windows that another client has just destroyed (a preview's host
+// going away) is expected; any other is reported.
+struct HeldError {
+  unsigned char code, request, minor;
+  XID resource;
+};
+constexpr int kHeldErrorCapacity = 16;
+HeldError heldErrors[kHeldErrorCapacity];
+int heldErrorCount = 0;  // may pass the capacity: the errors beyond it are only counted
+
+// Handlers that were in place before ours (GDK's, once GTK has started): errors on other
+// connections go on to them.
+XErrorHandler otherErrorHandler = nullptr;
+XIOErrorHandler otherIOErrorHandler = nullptr;
+
+int onXError(Display* d, XErrorEvent* error) {
+  if (d != connection) return otherErrorHandler ? otherErrorHandler(d, error) : 0;
   if (trapDepth > 0) {
     ++trappedErrors;
     return 0;
   }
-  // An error outside a trap is a fault of ours; report it and carry on rather than die.
-  char text[256] = {};
-  XGetErrorText(connection, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "vantorel: X error %d (%s), request %d\n", error->error_code, text,
-               error->request_code);
+  // Not allowed to look at the event queue here: keep the error for reportHeldErrors().
+  if (heldErrorCount < kHeldErrorCapacity)
+    heldErrors[heldErrorCount] = {error->error_code, error->request_code, error->minor_code,
+                                  error->resourceid};
+  ++heldErrorCount;
   return 0;
 }
 
-int onXIOError(Display*) {
-  // The server went away: nothing can be drawn or restored any more.
+int onXIOError(Display* d) {
+  if (d != connection && otherIOErrorHandler) return otherIOErrorHandler(d);
+  // The server went away: nothing can be drawn any more. If it still runs, the display-mode
+  // guard puts the desktop's mode back once this process has ended.
   std::fprintf(stderr, "vantorel: lost the connection to the X server\n");
   std::_Exit(1);
 }
@@ -55,13 +73,19 @@ Display* display() {
     connectionTried = true;
     connection = XOpenDisplay(nullptr);
     if (connection) {
-      XSetErrorHandler(onXError);
-      XSetIOErrorHandler(onXIOError);
+      claimErrorHandlers();
       Bool supported = False;
       XkbSetDetectableAutoRepeat(connection, True, &supported);
     }
   }
   return connection;
+}
+
+void claimErrorHandlers() {
+  const XErrorHandler previous = XSetErrorHandler(onXError);
+  if (previous != onXError) otherErrorHandler = previous;
+  const XIOErrorHandler previousIO = XSetIOErrorHandler(onXIOError);
+  if (previousIO != onXIOError) otherIOErrorHandler = previousIO;
 }
 
 void beginErrorTrap() {
@@ -102,13 +126,7 @@ Atom wmProtocols = 0, wmDeleteWindow = 0;
 Cursor blankCursor = 0;
 bool cursorHidden = false;
 
-// Display mode: what the CRTC showed before our first change.
-bool modeChanged = false;
-RRCrtc savedCrtc = 0;
-RRMode savedMode = 0;
-Rotation savedRotation = RR_Rotate_0;
-int savedX = 0, savedY = 0;
-std::vector<RROutput> savedOutputs;
+constexpr int kMaxWindowSide = 32767;
 
 const int kConfigAttributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
                                  GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
@@ -139,6 +157,24 @@ GLXFBConfig chooseWindowConfig(Display* d) {
 WindowRecord* recordOf(Window w) {
   auto found = windows.find(w);
   return found == windows.end() ? nullptr : &found->second;
+}
+
+// Reports the X errors held back since the last call, except those about our windows that
+// were destroyed from outside. Call once the events read so far have been translated.
+void reportHeldErrors() {
+  const int held = x11::heldErrorCount;
+  x11::heldErrorCount = 0;
+  for (int i = 0; i < held && i < x11::kHeldErrorCapacity; ++i) {
+    const x11::HeldError& error = x11::heldErrors[i];
+    const WindowRecord* record = recordOf(static_cast<Window>(error.resource));
+    if (record && record->destroyed) continue;
+    char text[256] = {};
+    XGetErrorText(x11::connection, error.code, text, sizeof text);
+    std::fprintf(stderr, "vantorel: X error %d (%s), request %d.%d, resource 0x%lx\n", error.code,
+                 text, error.request, error.minor, static_cast<unsigned long>(error.resource));
+  }
+  if (held > x11::kHeldErrorCapacity)
+    std::fprintf(stderr, "vantorel: %d more X errors\n", held - x11::kHeldErrorCapacity);
 }
 
 unsigned virtualKeyOf(KeySym sym) {
@@ -198,7 +234,8 @@ bool translate(const XEvent& event, Message& message) {
       XKeyEvent key = event.xkey;
       const unsigned vk = virtualKeyOf(keySymOf(key));
       if (vk == 0) return false;
-      const bool alt = (key.state & Mod1Mask) != 0 || vk == 0x79;  // Alt held, or F10
+      // Alt itself, keys with Alt held, and F10 are system keys, as the window procedure expects.
+      const bool alt = (key.state & Mod1Mask) != 0 || vk == 0x12 || vk == 0x79;
       if (event.type == KeyPress) message.kind = alt ? kMsgSysKeyDown : kMsgKeyDown;
       else message.kind = alt ? kMsgSysKeyUp : kMsgKeyUp;
       message.wParam = vk;
@@ -268,80 +305,6 @@ bool unregisterWindowClass(const char* className) {
   return className && classes.erase(className) == 1;
 }
 
-bool changeDisplayMode(int width, int height, int bits) {
-  Display* d = display();
-  if (!d || width <= 0 || height <= 0) return false;
-  if (bits != 16 && bits != 24 && bits != 32) return false;  // X keeps the screen's depth
-  const Window root = DefaultRootWindow(d);
-  int eventBase = 0, errorBase = 0;
-  if (!XRRQueryExtension(d, &eventBase, &errorBase)) {
-    return DisplayWidth(d, DefaultScreen(d)) == width && DisplayHeight(d, DefaultScreen(d)) == height;
-  }
-  XRRScreenResources* resources = XRRGetScreenResources(d, root);
-  if (!resources) return false;
-  bool done = false;
-  const RROutput primary = XRRGetOutputPrimary(d, root);
-  for (int o = 0; o < resources->noutput && !done; ++o) {
-    RROutput output = resources->outputs[o];
-    if (primary && output != primary) continue;
-    XRROutputInfo* info = XRRGetOutputInfo(d, resources, output);
-    if (!info || info->crtc == 0) {
-      if (info) XRRFreeOutputInfo(info);
-      continue;
-    }
-    XRRCrtcInfo* crtc = XRRGetCrtcInfo(d, resources, info->crtc);
-    if (crtc && static_cast<int>(crtc->width) == width && static_cast<int>(crtc->height) == height) {
-      done = true;  // already showing that size
-    } else if (crtc) {
-      for (int m = 0; m < info->nmode && !done; ++m) {
-        for (int r = 0; r < resources->nmode; ++r) {
-          const XRRModeInfo& mode = resources->modes[r];
-          if (mode.id != info->modes[m] || static_cast<int>(mode.width) != width ||
-              static_cast<int>(mode.height) != height)
-            continue;
-          if (!modeChanged) {
-            savedCrtc = info->crtc;
-            savedMode = crtc->mode;
-            savedRotation = crtc->rotation;
-            savedX = crtc->x;
-            savedY = crtc->y;
-            savedOutputs.assign(crtc->outputs, crtc->outputs + crtc->noutput);
-          }
-          x11::beginErrorTrap();
-          const Status status = XRRSetCrtcConfig(d, resources, info->crtc, CurrentTime, crtc->x,
-                                                 crtc->y, mode.id, crtc->rotation, crtc->outputs,
-                                                 crtc->noutput);
-          const bool clean = x11::endErrorTrap();
-          if (status == Success && clean) {
-            modeChanged = true;
-            done = true;
-          }
-          break;
-        }
-      }
-    }
-    if (crtc) XRRFreeCrtcInfo(crtc);
-    XRRFreeOutputInfo(info);
-    if (primary) break;
-  }
-  XRRFreeScreenResources(resources);
-  return done;
-}
-
-void restoreDisplayMode() {
-  Display* d = display();
-  if (!d || !modeChanged) return;
-  XRRScreenResources* resources = XRRGetScreenResources(d, DefaultRootWindow(d));
-  if (resources) {
-    x11::beginErrorTrap();
-    XRRSetCrtcConfig(d, resources, savedCrtc, CurrentTime, savedX, savedY, savedMode,
-                     savedRotation, savedOutputs.data(), static_cast<int>(savedOutputs.size()));
-    x11::endErrorTrap();
-    XRRFreeScreenResources(resources);
-  }
-  modeChanged = false;
-}
-
 void adjustWindowRect(WindowStyle, int&, int&) {
   // The window manager draws frames outside the client area on X11: the sizes stay as they are.
 }
@@ -351,7 +314,10 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   Display* d = display();
   if (!d || !className) return 0;
   auto cls = classes.find(className);
-  if (cls == classes.end() || width <= 0 || height <= 0) return 0;
+  // X carries sizes in 16 bits: larger ones would be cut silently, so they are refused.
+  if (cls == classes.end() || width <= 0 || height <= 0 || width > kMaxWindowSide ||
+      height > kMaxWindowSide)
+    return 0;
   if (style == WindowStyle::Child && parent == 0) return 0;
 
   Window parentWindow = DefaultRootWindow(d);
@@ -424,6 +390,8 @@ bool destroyWindow(WindowHandle window) {
     ok = x11::endErrorTrap();
   }
   XFreeColormap(d, record->colormap);
+  XSync(d, False);
+  reportHeldErrors();
   windows.erase(static_cast<Window>(window));
   // Drop events still queued for the window, so nothing is dispatched to it afterwards.
   XEvent pending;
@@ -544,12 +512,15 @@ bool getClientSize(WindowHandle window, int& width, int& height) {
 }
 
 bool peekMessage(Message& message) {
+  x11::installTerminationHandlers();
+  if (x11::takeTerminationRequest()) postQuitMessage(0);
   Display* d = display();
   while (d && XPending(d) > 0) {
     XEvent event;
     XNextEvent(d, &event);
     if (translate(event, message)) return true;
   }
+  reportHeldErrors();
   if (posted.empty()) return false;
   message = posted.front();
   posted.pop_front();
@@ -602,8 +573,10 @@ void showCursor(bool visible) {
 }
 
 void holdOffScreenBlanking(bool holdOff) {
+  static bool held = false;  // the server counts suspensions: send each change once
   Display* d = display();
-  if (!d) return;
+  if (!d || held == holdOff) return;
+  held = holdOff;
   int eventBase = 0, errorBase = 0;
   if (XScreenSaverQueryExtension(d, &eventBase, &errorBase)) {
     XScreenSaverSuspend(d, holdOff ? True : False);

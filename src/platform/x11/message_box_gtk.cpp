@@ -1,0 +1,74 @@
+// Message boxes on X11: a modal GTK box when a display is at hand. The text always goes to
+// standard error as well, so a run without a display (or whose box nobody sees) is never silent.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/x11/gtk_session.h"
+#include "platform/x11/x11_display.h"
+
+namespace platform {
+namespace {
+
+// The theme's standard icon for each kind of box.
+const char* iconNameOf(MessageBoxIcon icon) {
+  switch (icon) {
+    case MessageBoxIcon::Stop: return "dialog-error";
+    case MessageBoxIcon::Information: return "dialog-information";
+    case MessageBoxIcon::Exclamation: break;
+  }
+  return "dialog-warning";
+}
+
+}  // namespace
+
+// Blocks until the user answers. Without a display, or once the program has been asked to
+// end by a signal, nobody can answer: the box is not shown and a question answers No.
+MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
+                            MessageBoxIcon icon) {
+  if (!text) text = "";
+  if (!caption) caption = "";
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  std::fflush(stderr);
+  const bool question = buttons == MessageBoxButtons::YesNo;
+  const MessageBoxResult unanswered = question ? MessageBoxResult::No : MessageBoxResult::Ok;
+  if (x11::terminationRequested() || !x11::ensureGtk()) return unanswered;
+
+  GtkWidget* box = question ? gtk_dialog_new_with_buttons(caption, nullptr, GTK_DIALOG_MODAL,
+                                                           "_Yes", GTK_RESPONSE_YES, "_No",
+                                                           GTK_RESPONSE_NO, nullptr)
+                            : gtk_dialog_new_with_buttons(caption, nullptr, GTK_DIALOG_MODAL,
+                                                          "OK", GTK_RESPONSE_OK, nullptr);
+  const char* iconName = iconNameOf(icon);
+  gtk_window_set_icon_name(GTK_WINDOW(box), iconName);
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
+  gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
+  gtk_container_set_border_width(GTK_CONTAINER(row), 16);
+  gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG),
+                     FALSE, FALSE, 0);
+  GtkWidget* label = gtk_label_new(text);
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), row, TRUE, TRUE, 0);
+  gtk_widget_show_all(row);
+
+  // As on the system the saver comes from, the first button is the default one (Return).
+  const gint first = question ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
+  gtk_dialog_set_default_response(GTK_DIALOG(box), first);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), first));
+  const gint response = gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  // Let the box leave the screen before the caller goes on (it may open a window next).
+  while (gtk_events_pending()) gtk_main_iteration();
+  gdk_display_flush(gdk_display_get_default());
+
+  if (!question) return MessageBoxResult::Ok;
+  // Closing the box from its title bar (or Escape) is taken as No.
+  return response == GTK_RESPONSE_YES ? MessageBoxResult::Yes : MessageBoxResult::No;
+}
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+"""The configuration dialog as a user meets it: `vantorel-plain /c` on a private X server, driven
+with xdotool; what it leaves in the settings file, and what the show then does with it."""
+
+import ctypes
+import os
+import struct
+import subprocess
+import time
+import unittest
+
+import harness
+
+TITLE = "Screen Saver Config."
+STORE_KEY = "[Software\\ScreenSaverVantorel]"
+
+
+def stored_values(path):
+    """The dword values of the saver's key in the settings file, by name."""
+    values, in_key = {}, False
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                in_key = line == STORE_KEY
+            elif in_key and "=dword:" in line:
+                name, number = line.split("=dword:")
+                values[name] = int(number)
+    return values
+
+
+def send_close_request(display, window):
+    """What a window manager's close button does: a WM_DELETE_WINDOW message to the window."""
+    xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("pad", ctypes.c_long * 12)]  # an XEvent is 24 longs
+
+    connection = xlib.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError("can't open " + display)
+    event = ClientMessage()
+    event.type = 33  # ClientMessage
+    event.window = window
+    event.message_type = xlib.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.format = 32
+    event.data[0] = xlib.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    xlib.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
+    xlib.XFlush(connection)
+    xlib.XCloseDisplay(connection)
+
+
+def read_float(pid, program, symbol):
+    """A global float of a running program, read from its memory by the symbol's address."""
+    out = subprocess.run(["nm", "--defined-only", program], capture_output=True, text=True,
+                         check=True).stdout
+    offset = next(int(line.split()[0], 16) for line in out.splitlines()
+                  if line.split()[-1] == symbol)
+    real = os.path.realpath(program)
+    with open(f"/proc/{pid}/maps") as maps:
+        base = next(int(line.split("-")[0], 16) for line in maps
+                    if line.rstrip().endswith(real) and line.split()[2] == "00000000")
+    with open(f"/proc/{pid}/mem", "rb") as memory:
+        memory.seek(base + offset)
+        return struct.unpack("<f", memory.read(4))[0]
+
+
+class ConfigDialogTest(harness.ServerTestCase):
+    # The show asks for the stored 800 x 600, which Xvfb grants only when it is the screen's size.
+    SCREEN = (800, 600, 24)
+
+    def store_file(self):
+        return os.path.join(self.server.env["XDG_CONFIG_HOME"], "vantorel", "settings.ini")
+
+    def open_dialog(self):
+        saver = self.start("vantorel-plain", "/c")
+        window = self.server.wait_for_window(TITLE)
+        self.server.xdotool("windowfocus", "--sync", str(window))
+        time.sleep(0.3)  # let GTK take the focus before keys arrive
+        return saver, window
+
+    def type_into_next_field(self, text, tabs=1):
+        """Tab to a field (its text comes selected) and type over it."""
+        for _ in range(tabs):
+            self.server.xdotool("key", "Tab")
+        self.server.xdotool("type", "--delay", "20", text)
+
+    def test_the_dialog_shows_the_defaults_and_ok_keeps_them(self):
+        saver, window = self.open_dialog()
+        x, y, width, height = self.server.geometry(window)
+        self.assertEqual((x, y), (0, 0), "the template places the dialog at 0, 0")
+        # 269 x 130 dialog units, a unit's height being twice its width for a font whose
+        # characters are about twice as high as wide.
+        self.assertAlmostEqual(width / height, 269 / 130, delta=0.3)
+        self.server.screenshot(self.artifact("config_dialog.png"), window)
+        # Space presses the focused control: the focus starts on OK.
+        self.server.xdotool("key", "space")
+        self.assertEqual(saver.wait(), 0)
+        self.assertEqual(stored_values(self.store_file()),
+                         {"bitsPP": 32, "screenWidth": 640, "screenHeight": 480,
+                          "dFps": 999999, "sGravity": -1000500, "boxMass": 1999})
+
+    def test_typed_values_are_stored_and_the_show_uses_them(self):
+        saver, window = self.open_dialog()
+        self.type_into_next_field("24")             # bits per pixel (the screen's own depth)
+        self.type_into_next_field("800", tabs=2)    # past Cancel to the screen width
+        self.type_into_next_field("600")
+        self.type_into_next_field("30")
+        self.type_into_next_field("abc")            # gravity
+        self.type_into_next_field("0.02")           # box mass
+        self.server.screenshot(self.artifact("config_dialog_typed.png"), window)
+        self.server.xdotool("key", "Return")        # OK is the default button
+        self.assertEqual(saver.wait(), 0)
+        self.assertEqual(stored_values(self.store_file()),
+                         {"bitsPP": 24, "screenWidth": 800, "screenHeight": 600, "dFps": 30,
+                          "sGravity": 0, "boxMass": 1999})
+
+        show = self.start("vantorel-plain", "/s")
+        shown = self.server.wait_for_window("(Start|FPS: .*)")
+        self.assertEqual(self.server.geometry(shown)[2:], (800, 600))
+        self.assertEqual(read_float(show.process.pid, harness.program("vantorel-plain"),
+                                    "desiredFps"), 30.0)
+
+    def test_cancel_escape_and_the_close_button_write_nothing(self):
+        ways = {
+            # From the bits field one Tab reaches Cancel (template order).
+            "Cancel": lambda window: self.server.xdotool("key", "Tab", "Return"),
+            "Escape": lambda window: self.server.xdotool("key", "Escape"),
+            "close button": lambda window: send_close_request(self.server.display, window),
+        }
+        for name, close in ways.items():
+            with self.subTest(name):
+                saver, window = self.open_dialog()
+                self.type_into_next_field("16")
+                close(window)
+                self.assertEqual(saver.wait(), 0)
+                self.assertFalse(os.path.exists(os.path.dirname(self.store_file())))
+
+    def test_a_store_that_cant_be_created_still_ends_normally(self):
+        # The settings folder would have to go below a plain file.
+        blocker = os.path.join(self.home, "blocker")
+        with open(blocker, "w") as f:
+            f.write("x")
+        self.server.env["XDG_CONFIG_HOME"] = os.path.join(blocker, "config")
+        saver, _ = self.open_dialog()
+        self.type_into_next_field("16")
+        self.server.xdotool("key", "Return")
+        self.assertEqual(saver.wait(), 0)
+        with open(blocker) as f:
+            self.assertEqual(f.read(), "x")
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,282 @@
+"""The saver as a user meets it: the show and its ways out, the refused full-screen mode and its
+question, the preview inside a host window, the configuration switches, and the desktop's
+display mode coming back however the show ends."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import harness
+from x11_client import Connection
+
+PROGRAM = "vantorel-plain"
+QUESTION = ("GL: The Requested Fullscreen Mode Is Not Supported By\n"
+            "Your Video Card. Use Windowed Mode Instead?")
+
+
+def wait_until(predicate, timeout=10, step=0.1):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+class SpineTestCase(harness.ServerTestCase):
+    def setUp(self):
+        super().setUp()
+        self.x = Connection(self.server.display)
+        self.addCleanup(self.x.close)
+
+    def gl_windows(self):
+        """The saver's GL windows now on the display (class "OpenGL")."""
+        out = self.server.xdotool("search", "--class", "^OpenGL$", check=False)
+        return [int(w) for w in out.split()]
+
+    def answer_box(self, title, key):
+        """Waits for the message box titled title, focuses it and presses key (one that is safe
+        to repeat: a key sent while the box is still starting can be lost) until it is gone."""
+        box = self.server.wait_for_window(title)
+        for _ in range(10):
+            self.server.xdotool("windowfocus", "--sync", str(box), check=False)
+            self.server.xdotool("key", key, check=False)
+            if wait_until(lambda: box not in self.server.find_windows(title), timeout=3):
+                return box
+        self.fail(f"the box {title!r} did not go away on {key}")
+
+    def press_escape(self, window):
+        # Held across a few frames, as a person's key press is: the loop reads the key table.
+        self.server.xdotool("windowfocus", "--sync", str(window))
+        self.server.xdotool("keydown", "Escape")
+        time.sleep(0.3)
+        self.server.xdotool("keyup", "Escape")
+
+    def assert_clean_stderr(self, saver):
+        self.assertNotIn("SHUTDOWN ERROR", saver.stderr())
+        self.assertNotIn("X error", saver.stderr())
+
+
+class ShowTest(SpineTestCase):
+    """/s on a 640 x 480 screen: the mode is already there, so the show goes full screen."""
+
+    def start_show(self, *args):
+        saver = self.start(PROGRAM, *(args or ("/s",)))
+        window = self.server.wait_for_window("Start")
+        return saver, window
+
+    def test_full_screen_window_titled_start_without_cursor_ends_on_escape(self):
+        saver, window = self.start_show()
+        self.assertEqual(self.server.geometry(window), (0, 0, 640, 480))
+        self.assertIn("_NET_WM_STATE_FULLSCREEN",
+                      self.server.window_property(window, "_NET_WM_STATE"))
+        self.assertFalse(self.x.cursor_visible())  # the pointer starts over the window
+        shot = self.server.screenshot(self.artifact("show-640x480.png"))
+        self.assertEqual(harness.region_maxima(shot, 0, 0, 640, 480), (0.0, 0.0, 0.0))
+
+        self.press_escape(window)
+        # The exit code is the last message's: here the Escape key-down (27).
+        self.assertEqual(saver.wait(), 27)
+        self.assertEqual(self.gl_windows(), [])
+        self.assert_clean_stderr(saver)
+
+    def test_window_manager_close_ends_with_0(self):
+        saver, window = self.start_show("-S")
+        self.x.request_close(window)
+        self.assertEqual(saver.wait(), 0)
+        self.assert_clean_stderr(saver)
+
+    def test_mouse_moves_of_44_pixels_never_end_the_show_45_do(self):
+        saver, window = self.start_show()
+        self.server.xdotool("mousemove", "300", "200")  # the first move only records
+        time.sleep(0.3)
+        for x, y in ((344, 244), (256, 156), (300, 200), (344, 200)):
+            self.server.xdotool("mousemove", str(x), str(y))
+            time.sleep(0.3)
+        time.sleep(0.5)
+        self.assertTrue(saver.alive())
+        self.server.xdotool("mousemove", "300", "245")
+        self.assertEqual(saver.wait(), 0)
+        self.assert_clean_stderr(saver)
+
+    def test_termination_signals_end_through_the_normal_teardown(self):
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number):
+                saver, window = self.start_show()
+                saver.process.send_signal(number)
+                self.assertEqual(saver.wait(), 0)
+                self.assertEqual(self.gl_windows(), [])
+                self.assert_clean_stderr(saver)
+
+
+class RefusedModeTest(SpineTestCase):
+    """/s on a 1024 x 768 Xvfb: 640 x 480 is not offered, and the user is asked."""
+
+    SCREEN = (1024, 768, 24)
+
+    def test_yes_gives_a_framed_window_with_a_640_by_480_client_area_and_a_cursor(self):
+        saver = self.start(PROGRAM, "/s")
+        box = self.server.wait_for_window("GL")
+        shot = self.server.screenshot(self.artifact("question-1024x768.png"))
+        x, y, width, height = self.server.geometry(box)
+        self.assertGreater(max(harness.region_maxima(shot, x, y, width, height)), 0.5)
+        self.answer_box("GL", "Return")  # Yes is the default button
+
+        window = self.server.wait_for_window("Start")
+        self.assertEqual(self.server.geometry(window), (0, 0, 640, 480))
+        self.assertNotIn("_NET_WM_STATE_FULLSCREEN",
+                         self.server.window_property(window, "_NET_WM_STATE"))
+        self.server.xdotool("mousemove", "320", "240")  # over the window; only records
+        time.sleep(0.3)
+        self.assertTrue(self.x.cursor_visible())
+        # On a grey desktop the black window covers exactly 640 x 480 at the top left.
+        self.server.run("xsetroot", "-solid", "#808080")
+        time.sleep(0.5)
+        shot = self.server.screenshot(self.artifact("windowed-after-yes.png"))
+        self.assertEqual(harness.region_maxima(shot, 0, 0, 640, 480), (0.0, 0.0, 0.0))
+        for region in ((640, 0, 384, 768), (0, 480, 1024, 288)):
+            self.assertGreater(min(harness.region_minima(shot, *region)), 0.4, region)
+        self.assertTrue(saver.alive())
+        self.assertEqual(saver.stderr().strip(), QUESTION)
+
+        self.press_escape(window)
+        saver.wait()
+        self.assert_clean_stderr(saver)
+
+    def test_no_says_the_program_will_close_and_exits_0(self):
+        saver = self.start(PROGRAM, "/s")
+        self.answer_box("GL", "alt+n")  # No, by its mnemonic
+        self.answer_box("ERROR", "Return")
+        self.assertEqual(saver.wait(), 0)
+        self.assertEqual(saver.stderr(), QUESTION + "\nERROR: Program Will Now Close.\n")
+        self.assertEqual(self.server.find_windows("Start"), [])
+
+    def test_a_termination_signal_closes_an_open_question(self):
+        saver = self.start(PROGRAM, "/s")
+        self.server.wait_for_window("GL")
+        saver.process.send_signal(signal.SIGTERM)
+        self.assertEqual(saver.wait(), 0)
+        self.assertIn("ERROR: Program Will Now Close.", saver.stderr())
+        self.assertEqual(self.gl_windows(), [])
+
+
+class PreviewTest(SpineTestCase):
+    HOST = (50, 40, 320, 240)
+
+    def start_preview(self):
+        host = self.x.create_host_window(*self.HOST)
+        saver = self.start(PROGRAM, "/p", str(host))
+        self.assertTrue(wait_until(lambda: self.gl_windows() != []), "no preview window")
+        return host, saver, self.gl_windows()[0]
+
+    def test_fills_its_host_survives_big_mouse_moves_and_ends_with_the_host(self):
+        host, saver, child = self.start_preview()
+        self.assertEqual(self.server.geometry(child), self.HOST)
+        self.assertIn("Vantorel", self.server.run("xwininfo", "-id", str(child)))
+        self.assertIn(str(child), self.server.run("xdotool", "search", "--class", "OpenGL"))
+        self.server.run("xsetroot", "-solid", "#808080")
+        time.sleep(0.5)
+        shot = self.server.screenshot(self.artifact("preview-in-host.png"))
+        # The host's red is covered everywhere by the black preview; the grey desktop is not.
+        self.assertEqual(harness.region_maxima(shot, *self.HOST), (0.0, 0.0, 0.0))
+        self.assertGreater(min(harness.region_minima(shot, 0, 0, 640, 40)), 0.4)
+        self.assertGreater(min(harness.region_minima(shot, 370, 0, 270, 480)), 0.4)
+
+        for x, y in ((60, 50), (360, 270), (80, 260), (350, 60), (200, 150)):
+            self.server.xdotool("mousemove", str(x), str(y))
+            time.sleep(0.2)
+        time.sleep(0.5)
+        self.assertTrue(saver.alive())
+
+        self.x.destroy_window(host)
+        self.assertEqual(saver.wait(), 0)
+        self.assert_clean_stderr(saver)
+
+    def test_no_number_or_a_bogus_id_is_a_window_creation_error(self):
+        for args in (["/p"], ["/p", "123456789"], ["/p", "-4660"], ["/p", "99999999999999999999"]):
+            with self.subTest(args=args):
+                saver = self.start(PROGRAM, *args)
+                self.answer_box("ERROR", "Return")
+                self.assertEqual(saver.wait(), 0)
+                self.assertEqual(saver.stderr(), "ERROR: Window Creation Error.\n")
+                self.assertEqual(self.gl_windows(), [])
+
+
+class ConfigurationTest(SpineTestCase):
+    def test_configuration_switches_open_no_gl_window_and_exit_0(self):
+        for args in (["/c"], ["/c:4660"], ["x"], []):
+            with self.subTest(args=args):
+                saver = self.start(PROGRAM, *args)
+                deadline = time.time() + 20
+                while saver.alive() and time.time() < deadline:
+                    self.assertEqual(self.gl_windows(), [])
+                    # Once the settings dialog exists, it is closed as a user would.
+                    for dialog in self.server.find_windows("Screen Saver Config."):
+                        self.x.request_close(dialog)
+                    time.sleep(0.2)
+                self.assertEqual(saver.wait(), 0)
+
+
+@unittest.skipIf(harness.mode_switching_server_available(),
+                 harness.mode_switching_server_available())
+class DisplayModeRestoreTest(unittest.TestCase):
+    """A server that really switches modes: the desktop's 1024 x 768 comes back on every way
+    out of a 640 x 480 show, including a crash and SIGKILL."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = harness.ModeSwitchingServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def setUp(self):
+        self.assertEqual(self.server.current_mode(), "1024x768")
+        self.x = Connection(self.server.display)
+        self.addCleanup(self.x.close)
+
+    def show(self):
+        saver = harness.Saver(self.server, PROGRAM, "/s")
+        self.addCleanup(saver.stop)
+        window = self.server.wait_for_window("Start")
+        self.assertEqual(self.server.current_mode(), "640x480")
+        return saver, window
+
+    def test_every_way_out_restores_the_desktop_mode(self):
+        def escape(saver, window):
+            self.server.xdotool("windowfocus", "--sync", str(window))
+            self.server.xdotool("keydown", "Escape")
+            time.sleep(0.3)
+            self.server.xdotool("keyup", "Escape")
+
+        def mouse(saver, window):
+            self.server.xdotool("mousemove", "100", "100")
+            time.sleep(0.3)
+            self.server.xdotool("mousemove", "300", "300")
+
+        ways = {
+            "escape": escape,
+            "window manager close": lambda saver, window: self.x.request_close(window),
+            "mouse": mouse,
+            "SIGTERM": lambda saver, window: saver.process.send_signal(signal.SIGTERM),
+            "SIGINT": lambda saver, window: saver.process.send_signal(signal.SIGINT),
+            "SIGHUP": lambda saver, window: saver.process.send_signal(signal.SIGHUP),
+            "SIGSEGV": lambda saver, window: saver.process.send_signal(signal.SIGSEGV),
+            "SIGABRT": lambda saver, window: saver.process.send_signal(signal.SIGABRT),
+            "SIGKILL": lambda saver, window: saver.process.kill(),
+        }
+        for name, end in ways.items():
+            with self.subTest(way=name):
+                saver, window = self.show()
+                end(saver, window)
+                saver.wait(timeout=10)
+                self.assertTrue(wait_until(lambda: self.server.current_mode() == "1024x768",
+                                           timeout=10), f"still {self.server.current_mode()}")
+                self.assertEqual(self.server.find_windows("Start"), [])
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,122 @@
+// The entry point: mode choice, the preview's host handle, the program's folder, and runs of
+// the show and the preview that end on a quit request with that request's code.
+#include <gtest/gtest.h>  // before the X11 headers, whose macros clash with its names
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "gl/gl_window.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "shell/frame_pacing.h"
+#include "shell/saver_main.h"
+#include "shell/window_procedure.h"
+#include "test_display.h"
+
+namespace {
+
+TEST(SaverMainTest, ModeIsChosenByTheSecondCharacter) {
+  const std::pair<const char*, SaverMode> cases[] = {
+      {"/p 4660", SaverMode::Preview}, {"/P 4660", SaverMode::Preview}, {"-p", SaverMode::Preview},
+      {"/s", SaverMode::Show},         {"-S", SaverMode::Show},         {"xs", SaverMode::Show},
+      {"/c", SaverMode::Configure},    {"/c:4660", SaverMode::Configure}, {"x", SaverMode::Configure},
+      {"", SaverMode::Configure},      {"s", SaverMode::Configure},     {"/a", SaverMode::Configure},
+  };
+  for (const auto& [line, mode] : cases) EXPECT_EQ(chooseMode(line), mode) << '"' << line << '"';
+}
+
+TEST(SaverMainTest, PreviewHandleIsTheNumberAfterTheFirstBlank) {
+  const std::pair<const char*, platform::WindowHandle> cases[] = {
+      {"/p 4660", 4660},
+      {"/p    +4660", 4660},
+      {"/p 4660 77", 4660},
+      {"/p 12abc", 12},
+      {"/p 4294967295", 0xFFFFFFFFu},
+      {"/p 0004660", 4660},
+      {"/p", 0},
+      {"/p4660", 0},
+      {"/p ", 0},
+      {"/p abc", 0},
+      {"/p -4660", 0},
+      {"/p +", 0},
+      {"/p 4294967296", 0},
+      {"/p 99999999999999999999999999999999999999", 0},
+      {"/p:4660 x", 0},
+  };
+  for (const auto& [line, handle] : cases) EXPECT_EQ(previewParent(line), handle) << '"' << line << '"';
+}
+
+TEST(SaverMainTest, DirectoryKeepsItsTrailingSeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Savers\\city.scr", "C:\\Savers\\"},
+      {"/opt/vantorel/bin/vantorel-plain", "/opt/vantorel/bin/"},
+      {"/vantorel", "/"},
+      {"vantorel", ""},
+  };
+  for (const auto& [path, directory] : cases) {
+    char out[kPathCapacity];
+    directoryOf(path, out, sizeof out);
+    EXPECT_STREQ(out, directory) << path;
+  }
+  char small[4];
+  directoryOf("/opt/vantorel", small, sizeof small);
+  EXPECT_STREQ(small, "");  // does not fit: empty rather than cut
+}
+
+class SaverRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::ensureTestDisplay());
+    resetWindowProcedure();
+    desiredFps = 0;
+  }
+  void TearDown() override {
+    resetWindowProcedure();
+    platform::Message message;
+    while (platform::peekMessage(message)) {
+    }
+  }
+};
+
+// A quit request waiting before the loop starts ends it at its first retrieval; the program
+// returns the request's code and has released the window.
+TEST_F(SaverRunTest, ShowEndsOnAQuitRequestWithItsCodeAndTearsDown) {
+  platform::postQuitMessage(7);
+  EXPECT_EQ(saverMain("/s"), 7);
+  EXPECT_FALSE(previewMode);
+  EXPECT_EQ(desiredFps, static_cast<float>(dFps));
+  EXPECT_EQ(glWindow, 0u);
+  EXPECT_EQ(glRenderContext, 0u);
+
+  char exe[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  std::string expected(exe);
+  expected.erase(expected.rfind('/') + 1);
+  EXPECT_EQ(std::string(moduleDirectory), expected);
+  EXPECT_EQ(moduleDirectory[std::strlen(moduleDirectory) - 1], '/');
+}
+
+TEST_F(SaverRunTest, EscapeHeldEndsTheShowAfterOneFrame) {
+  keys[platform::kVkEscape] = 1;
+  saverMain("-S");  // returns at the end of the first frame, whatever the last message was
+  EXPECT_EQ(glWindow, 0u);
+}
+
+TEST_F(SaverRunTest, PreviewRunsInItsHostWithoutTheStoredFrameRate) {
+  ASSERT_TRUE(platform::registerWindowClass("VantorelHost", platform::defaultWindowProcedure));
+  const platform::WindowHandle host =
+      platform::createWindow("VantorelHost", "host", platform::WindowStyle::Overlapped, 120, 90, 0);
+  ASSERT_NE(host, 0u);
+  platform::showWindow(host);
+  platform::postQuitMessage(0);
+  EXPECT_EQ(saverMain(("/p " + std::to_string(host)).c_str()), 0);
+  EXPECT_TRUE(previewMode);
+  EXPECT_EQ(desiredFps, 0.0f);
+  EXPECT_EQ(glWindow, 0u);
+  platform::destroyWindow(host);
+  platform::unregisterWindowClass("VantorelHost");
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The settings: loading from the store, the configuration dialog's procedure run in the real
+// GTK dialog on a private X server, and what OK and Cancel leave in the store.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "resources/config_dialog.h"
+#include "settings/settings.h"
+#include "test_display.h"
+
+namespace {
+
+constexpr int kFieldIds[] = {kIdBitsPP,    kIdScreenWidth, kIdScreenHeight,
+                             kIdDesiredFps, kIdGravity,     kIdBoxMass};
+
+// What the scripted dialog does: the texts it types over the loaded fields, then the command
+// it sends; and what it saw in the fields when it opened.
+struct DialogScript {
+  std::map<int, std::string> typed;
+  int command = platform::kIdOk;
+  std::map<int, std::string> shown;
+};
+DialogScript* script = nullptr;
+
+std::intptr_t scriptedProcedure(platform::DialogHandle dialog, unsigned message,
+                                std::uintptr_t wParam, std::intptr_t lParam) {
+  const std::intptr_t result = configDialogProcedure(dialog, message, wParam, lParam);
+  if (message == platform::kDlgInit) {
+    char text[256];
+    for (int id : kFieldIds) {
+      platform::getDialogItemText(dialog, id, text, sizeof text);
+      script->shown[id] = text;
+    }
+    for (const auto& [id, value] : script->typed)
+      platform::setDialogItemText(dialog, id, value.c_str());
+    configDialogProcedure(dialog, platform::kDlgCommand,
+                          static_cast<std::uintptr_t>(script->command), 0);
+  }
+  return result;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::ensureTestDisplay());
+    char pattern[] = "/tmp/vantorel-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    folder_ = root_ + "/vantorel";
+    file_ = folder_ + "/settings.ini";
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old, hadSaved_ = true;
+    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    resetSettings();
+    drainMessages();
+  }
+  void TearDown() override {
+    if (hadSaved_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::system(("rm -rf '" + root_ + "'").c_str());
+    resetSettings();
+    drainMessages();
+  }
+
+  static void drainMessages() {
+    platform::Message message;
+    while (platform::peekMessage(message)) {
+    }
+  }
+
+  // Runs the dialog with the script; returns the dialog's result.
+  std::intptr_t runDialog(DialogScript& s) {
+    script = &s;
+    const std::intptr_t result = platform::runModalDialog(configDialogTemplate, scriptedProcedure);
+    script = nullptr;
+    return result;
+  }
+
+  void plantStore(const std::string& values) {
+    ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "'").c_str()), 0);
+    std::ofstream(file_) << "[Software\\ScreenSaverVantorel]\n" << values;
+  }
+
+  // The dword the store holds under name; fails the test when it holds none.
+  std::int32_t storedDword(const char* name) {
+    const platform::StoreKey key = platform::openStoreKey(kSettingsKey);
+    std::int32_t value = 0;
+    std::uint32_t size = 4;
+    const bool found = key && platform::queryStoreValue(key, name, &value, 4, &size);
+    if (key) platform::closeStoreKey(key);
+    EXPECT_TRUE(found) << name;
+    return value;
+  }
+
+  std::string root_, folder_, file_, saved_;
+  bool hadSaved_ = false;
+};
+
+TEST_F(SettingsTest, WithoutAStoreTheDialogShowsTheDefaults) {
+  EXPECT_EQ(platform::openStoreKey(kSettingsKey), 0u);
+  loadSettings();
+  EXPECT_EQ(bitsPP, 32);
+  EXPECT_EQ(dFps, 999999);
+
+  DialogScript s;
+  s.command = platform::kIdCancel;
+  EXPECT_EQ(runDialog(s), 0);
+  EXPECT_EQ(s.shown, (std::map<int, std::string>{{kIdBitsPP, "32"},
+                                                 {kIdScreenWidth, "640"},
+                                                 {kIdScreenHeight, "480"},
+                                                 {kIdDesiredFps, "999999"},
+                                                 {kIdGravity, "-10.00500"},
+                                                 {kIdBoxMass, "0.02000"}}));
+}
+
+// Reals are kept as the single-precision setting times 100000, truncated toward zero, so a
+// value can lose its last place on each save.
+TEST_F(SettingsTest, RealsRoundTripThroughTheStoreAsScaledIntegers) {
+  struct Case {
+    const char* name;
+    int field;
+    const char* typed;
+    std::int32_t stored;
+    const char* shownNext;
+    std::int32_t storedAgain;  // after confirming the shown text unchanged
+  };
+  const Case cases[] = {
+      {"boxMass", kIdBoxMass, "0.02", 1999, "0.01999", 1999},
+      {"sGravity", kIdGravity, "-10.005", -1000500, "-10.00500", -1000500},
+      {"boxMass", kIdBoxMass, "0.005", 499, "0.00499", 498},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DialogScript first;
+    first.typed[c.field] = c.typed;
+    EXPECT_EQ(runDialog(first), 0);
+    EXPECT_EQ(storedDword(c.name), c.stored);
+
+    resetSettings();
+    DialogScript second;  // OK with the fields as shown
+    runDialog(second);
+    EXPECT_EQ(second.shown[c.field], c.shownNext);
+    EXPECT_EQ(storedDword(c.name), c.storedAgain);
+  }
+}
+
+TEST_F(SettingsTest, OkStoresTheFieldsAndPostsTheQuitRequest) {
+  DialogScript s;
+  s.typed = {{kIdBitsPP, "16"}, {kIdScreenWidth, " 800 "}, {kIdScreenHeight, "600"},
+             {kIdDesiredFps, "30"}, {kIdGravity, "-9.81"}, {kIdBoxMass, "abc"}};
+  EXPECT_EQ(runDialog(s), 0);
+  platform::Message message;
+  ASSERT_TRUE(platform::peekMessage(message));
+  EXPECT_EQ(message.kind, platform::kMsgQuit);
+  EXPECT_EQ(message.wParam, 0u);
+
+  EXPECT_EQ(storedDword("bitsPP"), 16);
+  EXPECT_EQ(storedDword("screenWidth"), 800);
+  EXPECT_EQ(storedDword("screenHeight"), 600);
+  EXPECT_EQ(storedDword("dFps"), 30);
+  EXPECT_EQ(storedDword("sGravity"), -981000);
+  EXPECT_EQ(storedDword("boxMass"), 0);
+
+  // The show reads them back.
+  resetSettings();
+  loadSettings();
+  EXPECT_EQ(bitsPP, 16);
+  EXPECT_EQ(screenWidth, 800);
+  EXPECT_EQ(screenHeight, 600);
+  EXPECT_EQ(dFps, 30);
+  EXPECT_FLOAT_EQ(sGravity, -9.81f);
+  EXPECT_EQ(boxMass, 0.0f);
+}
+
+// Integer fields hold an unsigned decimal number or count as 0; real fields are read like atof.
+TEST_F(SettingsTest, FieldTextsThatAreNotNumbersStoreZero) {
+  struct Case {
+    int field;
+    const char* name;
+    const char* typed;
+    std::int32_t stored;
+  };
+  const Case cases[] = {
+      {kIdDesiredFps, "dFps", "abc", 0},
+      {kIdDesiredFps, "dFps", "12abc", 0},
+      {kIdDesiredFps, "dFps", "-5", 0},
+      {kIdDesiredFps, "dFps", "", 0},
+      {kIdDesiredFps, "dFps", "4294967295", -1},
+      {kIdDesiredFps, "dFps", "4294967296", 0},
+      {kIdDesiredFps, "dFps", "\t007 ", 7},
+      {kIdGravity, "sGravity", "abc", 0},
+      {kIdGravity, "sGravity", " \t-1.5e1x", -1500000},
+      {kIdGravity, "sGravity", "+.5", 50000},
+      {kIdGravity, "sGravity", "2e", 200000},
+      {kIdGravity, "sGravity", ".", 0},
+      {kIdGravity, "sGravity", "0x10", 0},
+      {kIdGravity, "sGravity", "inf", 0},
+      {kIdGravity, "sGravity", "nan", 0},
+      {kIdGravity, "sGravity", "1,5", 100000},
+      // Beyond the 32-bit range the stored integer stops at its ends.
+      {kIdGravity, "sGravity", "1e30", 2147483647},
+      {kIdGravity, "sGravity", "-1e300", -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DialogScript s;
+    s.typed[c.field] = c.typed;
+    runDialog(s);
+    EXPECT_EQ(storedDword(c.name), c.stored);
+  }
+}
+
+TEST_F(SettingsTest, CancelWritesNothing) {
+  DialogScript s;
+  s.typed[kIdBitsPP] = "16";
+  s.command = platform::kIdCancel;
+  EXPECT_EQ(runDialog(s), 0);
+  platform::Message message;
+  ASSERT_TRUE(platform::peekMessage(message));
+  EXPECT_EQ(message.kind, platform::kMsgQuit);
+  EXPECT_EQ(message.wParam, 0u);
+  EXPECT_EQ(bitsPP, 32);
+  struct stat info;
+  EXPECT_NE(stat(folder_.c_str(), &info), 0) << "not even the folder is made";
+
+  plantStore("bitsPP=dword:24\n");
+  const std::string before = readFile(file_);
+  runDialog(s);
+  EXPECT_EQ(readFile(file_), before);
+  EXPECT_EQ(bitsPP, 24) << "the dialog loaded the store when it opened";
+}
+
+TEST_F(SettingsTest, OkWithAStoreThatCantBeCreatedKeepsTheValuesInMemoryOnly) {
+  std::ofstream(root_ + "/file") << "x";
+  setenv("XDG_CONFIG_HOME", (root_ + "/file/below").c_str(), 1);
+  DialogScript s;
+  s.typed[kIdScreenWidth] = "1024";
+  EXPECT_EQ(runDialog(s), 0);
+  platform::Message message;
+  ASSERT_TRUE(platform::peekMessage(message));
+  EXPECT_EQ(message.kind, platform::kMsgQuit);
+  EXPECT_EQ(screenWidth, 1024);
+  EXPECT_EQ(platform::openStoreKey(kSettingsKey), 0u);
+}
+
+// Each value is read on its own: one that is missing or longer than four bytes leaves its
+// setting as it was; a shorter one fills the low bytes; the type is not examined.
+TEST_F(SettingsTest, LoadReadsValueByValue) {
+  bitsPP = 1;
+  screenWidth = 2;
+  screenHeight = 3;
+  dFps = 4;
+  plantStore(
+      "screenWidth=hex(4):00,04,00,00,00,00,00,00\n"
+      "screenHeight=hex(4):58,02\n"
+      "dFps=hex(3):1e,00,00,00\n"
+      "sGravity=dword:-981000\n"
+      "boxMass=hex(4):\n");
+  loadSettings();
+  EXPECT_EQ(bitsPP, 1) << "missing";
+  EXPECT_EQ(screenWidth, 2) << "too long";
+  EXPECT_EQ(screenHeight, 600) << "two bytes";
+  EXPECT_EQ(dFps, 30) << "another type";
+  EXPECT_FLOAT_EQ(sGravity, -9.81f);
+  EXPECT_EQ(boxMass, 0.0f) << "no bytes read as 0";
+}
+
+TEST_F(SettingsTest, LoadFromADamagedStoreKeepsWhatCameBeforeTheDamage) {
+  plantStore("bitsPP=dword:16\nscreenWidth=\x01\xff garbage\nscreenHeight=dword:600\n");
+  loadSettings();
+  EXPECT_EQ(bitsPP, 16);
+  EXPECT_EQ(screenWidth, 640);
+  EXPECT_EQ(screenHeight, 480);
+}
+
+// The item calls as the procedure relies on them, and a handle that outlived its dialog.
+TEST_F(SettingsTest, DialogItemsReadAndWriteTheirFields) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  static platform::DialogHandle kept = 0;
+  auto procedure = [](platform::DialogHandle dialog, unsigned message, std::uintptr_t,
+                      std::intptr_t) -> std::intptr_t {
+    if (message != platform::kDlgInit) return 0;
+    kept = dialog;
+    char text[8];
+    bool ok = true;
+    for (const char* field : {"4294967295", "12 34"}) {
+      platform::setDialogItemText(dialog, kIdBitsPP, field);
+      const unsigned value = platform::getDialogItemInt(dialog, kIdBitsPP, &ok);
+      seen.push_back(std::to_string(value) + (ok ? " ok" : " not"));
+    }
+    platform::setDialogItemInt(dialog, kIdBitsPP, 4294967295u);
+    platform::getDialogItemText(dialog, kIdBitsPP, text, sizeof text);
+    seen.push_back(text);
+    platform::setDialogItemText(dialog, kIdGravity, "-10.00500");
+    const int length = platform::getDialogItemText(dialog, kIdGravity, text, sizeof text);
+    seen.push_back(std::to_string(length) + " " + text);
+    platform::getDialogItemText(dialog, platform::kIdCancel, text, sizeof text);
+    seen.push_back(text);
+    const int unknown = platform::getDialogItemText(dialog, 4242, text, sizeof text);
+    seen.push_back(std::to_string(unknown) + "[" + text + "]");
+    platform::endDialog(dialog, 7);
+    return 1;
+  };
+  EXPECT_EQ(platform::runModalDialog(configDialogTemplate, procedure), 7);
+  EXPECT_EQ(seen, (std::vector<std::string>{"4294967295 ok", "0 not", "4294967", "7 -10.005",
+                                             "Cancel", "0[]"}));
+
+  char text[8] = "keep";
+  EXPECT_EQ(platform::getDialogItemText(kept, kIdGravity, text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+  bool ok = true;
+  EXPECT_EQ(platform::getDialogItemInt(kept, kIdBitsPP, &ok), 0u);
+  EXPECT_FALSE(ok);
+  platform::setDialogItemText(kept, kIdGravity, "x");  // must do nothing
+}
+
+}  // namespace

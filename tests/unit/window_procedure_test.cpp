@@ -1,0 +1,159 @@
+// The window procedure: the key table, the activity flag, the mouse-exit rule, the swallowed
+// system commands and the quit requests on close and on the window's destruction.
+#include <gtest/gtest.h>  // before the X11 headers, whose macros clash with its names
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+
+#include <utility>
+#include <vector>
+
+#include "gl/gl_window.h"
+#include "platform/x11/x11_display.h"
+#include "shell/saver_main.h"
+#include "shell/window_procedure.h"
+#include "test_display.h"
+
+namespace {
+
+using platform::Message;
+
+// Empties the queue; returns how many quit requests were in it.
+int takeQuitRequests() {
+  int quits = 0;
+  Message message;
+  while (platform::peekMessage(message))
+    if (message.kind == platform::kMsgQuit) ++quits;
+  return quits;
+}
+
+std::intptr_t send(unsigned kind, std::uintptr_t wParam = 0, std::intptr_t lParam = 0,
+                   platform::WindowHandle window = 0) {
+  return windowProcedure(window, kind, wParam, lParam);
+}
+
+class WindowProcedureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::ensureTestDisplay());
+    ASSERT_NE(platform::x11::display(), nullptr);
+    resetWindowProcedure();
+    previewMode = false;
+    takeQuitRequests();
+  }
+  void TearDown() override {
+    resetWindowProcedure();
+    previewMode = false;
+    takeQuitRequests();
+  }
+
+  // Puts the real cursor at (x, y) on the screen, then sends a mouse-move whose own
+  // coordinates say something else (they must not be used). Returns the quit requests posted.
+  int moveTo(int x, int y) {
+    Display* d = platform::x11::display();
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+    XSync(d, False);
+    EXPECT_EQ(send(platform::kMsgMouseMove, 0, 0), 0);
+    return takeQuitRequests();
+  }
+};
+
+struct MouseCase {
+  const char* name;
+  std::vector<std::pair<int, int>> moves;  // cursor positions in screen pixels
+  std::vector<int> quits;                  // quit requests expected after each move
+};
+
+TEST_F(WindowProcedureTest, MouseExitRuleInShowMode) {
+  const MouseCase cases[] = {
+      {"the first move only records, however far", {{600, 400}, {600, 400}}, {0, 0}},
+      {"44 in x and y never ends", {{300, 200}, {344, 244}, {256, 156}, {300, 200}}, {0, 0, 0, 0}},
+      {"45 in x ends", {{300, 200}, {345, 200}}, {0, 1}},
+      {"45 in -y ends", {{300, 200}, {300, 155}}, {0, 1}},
+      {"slow drift is measured from the reference", {{100, 100}, {120, 100}, {140, 100}, {145, 100}},
+       {0, 0, 0, 1}},
+      {"after a trigger the next move records anew",
+       {{100, 100}, {200, 100}, {400, 300}, {444, 344}, {445, 300}}, {0, 1, 0, 0, 1}},
+  };
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetWindowProcedure();
+    for (std::size_t i = 0; i < c.moves.size(); ++i)
+      EXPECT_EQ(moveTo(c.moves[i].first, c.moves[i].second), c.quits[i]) << "move " << i;
+  }
+}
+
+TEST_F(WindowProcedureTest, PreviewTriggerKeepsRunningAndRecordsANewReference) {
+  previewMode = true;
+  EXPECT_EQ(moveTo(100, 100), 0);
+  EXPECT_EQ(moveTo(300, 100), 0);  // a trigger: the overlay goes, the program stays
+  // Had the trigger not been counted, this far move would end a show; it only records.
+  previewMode = false;
+  EXPECT_EQ(moveTo(500, 420), 0);
+  EXPECT_EQ(moveTo(545, 420), 1);
+}
+
+TEST_F(WindowProcedureTest, KeyTableFollowsAutoRepeatAndRelease) {
+  for (int repeat = 0; repeat < 5; ++repeat) {
+    EXPECT_EQ(send(platform::kMsgKeyDown, platform::kVkUp), 0);
+    EXPECT_EQ(keys[platform::kVkUp], 1);
+  }
+  EXPECT_EQ(send(platform::kMsgKeyDown, platform::kVkEscape), 0);
+  EXPECT_EQ(send(platform::kMsgKeyUp, platform::kVkUp), 0);
+  EXPECT_EQ(keys[platform::kVkUp], 0);
+  EXPECT_EQ(keys[platform::kVkEscape], 1);
+
+  // Codes beyond the table and system keys (with Alt) are not recorded.
+  send(platform::kMsgKeyDown, 256);
+  send(platform::kMsgKeyDown, 0x10000 + 'A');
+  send(platform::kMsgSysKeyDown, 'A');
+  int down = 0;
+  for (std::uint8_t key : keys) down += key;
+  EXPECT_EQ(down, 1);
+  EXPECT_EQ(takeQuitRequests(), 0);
+}
+
+TEST_F(WindowProcedureTest, ActivateTracksOnlyTheMinimisedFlag) {
+  const std::pair<std::uintptr_t, bool> cases[] = {
+      {0x00010001, false},  // active but minimised
+      {0x00000000, true},   // inactive, not minimised: still drawn
+      {0x00020000, false},  // any non-zero high word
+      {0x00000001, true},
+  };
+  for (const auto& [wParam, active] : cases) {
+    EXPECT_EQ(send(platform::kMsgActivate, wParam), 0);
+    EXPECT_EQ(windowActive, active) << std::hex << wParam;
+  }
+}
+
+TEST_F(WindowProcedureTest, ScreenSaveAndMonitorPowerAreSwallowed) {
+  for (std::uintptr_t command : {platform::kScScreenSave, platform::kScMonitorPower}) {
+    EXPECT_EQ(send(platform::kMsgSysCommand, command), 0);
+  }
+  EXPECT_EQ(takeQuitRequests(), 0);
+  EXPECT_TRUE(windowActive);
+}
+
+TEST_F(WindowProcedureTest, CloseAndDestroyOfTheGlWindowPostQuit) {
+  EXPECT_EQ(send(platform::kMsgClose), 0);
+  EXPECT_EQ(takeQuitRequests(), 1);
+
+  const platform::WindowHandle saved = glWindow;
+  glWindow = 0x1234;
+  send(platform::kMsgDestroy, 0, 0, 0x5678);  // some other window of the class
+  EXPECT_EQ(takeQuitRequests(), 0);
+  send(platform::kMsgDestroy, 0, 0, 0x1234);
+  EXPECT_EQ(takeQuitRequests(), 1);
+  glWindow = saved;
+}
+
+TEST_F(WindowProcedureTest, SizeResizesTheViewport) {
+  testsupport::GlTestContext gl(64, 64);
+  ASSERT_TRUE(gl.ok());
+  EXPECT_EQ(send(platform::kMsgSize, 0, 300 | (200 << 16)), 0);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 300);
+  EXPECT_EQ(viewport[3], 200);
+}
+
+}  // namespace

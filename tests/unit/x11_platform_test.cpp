@@ -1,0 +1,218 @@
+// The X11 backend as the saver meets it: X events become the window procedure's messages
+// (keys with auto-repeat, close, size, minimise, destruction), X errors are survived, windows
+// that can't exist are refused, display modes are offered only at the screen's size and depth,
+// and the screen does not blank while a window holds it off.
+#include <gtest/gtest.h>  // before the X11 headers, whose macros clash with its names
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/x11/gtk_session.h"
+#include "platform/x11/x11_display.h"
+#include "test_display.h"
+
+namespace {
+
+std::intptr_t quietProcedure(platform::WindowHandle window, unsigned kind, std::uintptr_t wParam,
+                             std::intptr_t lParam) {
+  return platform::defaultWindowProcedure(window, kind, wParam, lParam);
+}
+
+// Everything in the queue after the server has handled what was sent, in order.
+std::vector<platform::Message> takeMessages() {
+  XSync(platform::x11::display(), False);
+  std::vector<platform::Message> taken;
+  platform::Message message;
+  while (platform::peekMessage(message)) taken.push_back(message);
+  return taken;
+}
+
+class X11PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::ensureTestDisplay());
+    ASSERT_NE(platform::x11::display(), nullptr);
+    static bool registered = platform::registerWindowClass("VantorelX11Test", quietProcedure);
+    ASSERT_TRUE(registered);
+    window_ = platform::createWindow("VantorelX11Test", "x11 test",
+                                     platform::WindowStyle::Overlapped, 200, 100, 0);
+    ASSERT_NE(window_, 0u);
+    platform::showWindow(window_);
+    takeMessages();
+  }
+  void TearDown() override {
+    if (window_) platform::destroyWindow(window_);
+    takeMessages();
+  }
+  void xdotool(const std::string& arguments) {
+    ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+  }
+
+  platform::WindowHandle window_ = 0;
+};
+
+TEST_F(X11PlatformTest, KeysArriveAsVirtualKeyCodes) {
+  struct Case {
+    const char* key;
+    unsigned kind;
+    std::uintptr_t code;
+  };
+  const Case cases[] = {
+      {"Escape", platform::kMsgKeyDown, 27},    {"space", platform::kMsgKeyDown, 0x20},
+      {"Left", platform::kMsgKeyDown, 0x25},    {"Up", platform::kMsgKeyDown, 0x26},
+      {"Right", platform::kMsgKeyDown, 0x27},   {"Down", platform::kMsgKeyDown, 0x28},
+      {"Control_L", platform::kMsgKeyDown, 0x11}, {"c", platform::kMsgKeyDown, 0x43},
+      {"shift+c", platform::kMsgKeyDown, 0x43}, {"w", platform::kMsgKeyDown, 0x57},
+      {"F10", platform::kMsgSysKeyDown, 0x79},  {"alt+a", platform::kMsgSysKeyDown, 0x41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    xdotool("key --window " + std::to_string(window_) + " " + c.key);
+    bool down = false, up = false;
+    for (const platform::Message& m : takeMessages()) {
+      if (m.window != window_ || m.wParam != c.code) continue;
+      if (m.kind == c.kind) down = true;
+      // Alt may be released first, so the letter's release can come as a plain key-up.
+      if (m.kind == platform::kMsgKeyUp || m.kind == platform::kMsgSysKeyUp) up = true;
+    }
+    EXPECT_TRUE(down);
+    EXPECT_TRUE(up);
+  }
+}
+
+TEST_F(X11PlatformTest, AutoRepeatGivesRepeatedKeyDownsAndOneKeyUp) {
+  xdotool("windowfocus --sync " + std::to_string(window_));
+  xdotool("keydown Up sleep 1.5 keyup Up");
+  int downs = 0, ups = 0;
+  bool upLast = false;
+  for (const platform::Message& m : takeMessages()) {
+    if (m.wParam != platform::kVkUp) continue;
+    if (m.kind == platform::kMsgKeyDown) ++downs, upLast = false;
+    if (m.kind == platform::kMsgKeyUp) ++ups, upLast = true;
+  }
+  EXPECT_GE(downs, 2);
+  EXPECT_EQ(ups, 1);
+  EXPECT_TRUE(upLast);
+}
+
+TEST_F(X11PlatformTest, WindowManagerCloseSizeMinimiseAndDestroyBecomeMessages) {
+  Display* d = platform::x11::display();
+  const Window w = static_cast<Window>(window_);
+
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = w;
+  close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  XSendEvent(d, w, False, NoEventMask, &close);
+  XResizeWindow(d, w, 300, 250);
+  XUnmapWindow(d, w);
+  XMapWindow(d, w);
+
+  // The destruction comes from another client, as when a preview's host goes away.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XSync(d, False);
+  XDestroyWindow(other, w);
+  XCloseDisplay(other);
+
+  std::vector<unsigned> kinds;
+  std::intptr_t size = 0;
+  for (const platform::Message& m : takeMessages()) {
+    if (m.window != window_) continue;
+    if (m.kind == platform::kMsgSize) size = m.lParam;
+    if (m.kind == platform::kMsgActivate)
+      kinds.push_back(m.wParam >> 16 ? 1000u : 1001u);  // minimised / shown
+    else if (m.kind != platform::kMsgPaint)
+      kinds.push_back(m.kind);
+  }
+  // A mapped window is unmapped on its way out.
+  const std::vector<unsigned> expected = {platform::kMsgClose, platform::kMsgSize, 1000u, 1001u,
+                                          1000u, platform::kMsgDestroy};
+  EXPECT_EQ(kinds, expected);
+  EXPECT_EQ(size, 300 | (250 << 16));
+  // Already gone: releasing it is no failure, and nothing more arrives for it.
+  EXPECT_TRUE(platform::destroyWindow(window_));
+  window_ = 0;
+}
+
+TEST_F(X11PlatformTest, AnXErrorOutsideATrapIsReportedAndSurvived) {
+  platform::x11::ensureGtk();  // GTK installs handlers of its own: ours must still hear of it
+  testing::internal::CaptureStderr();
+  Display* d = platform::x11::display();
+  XDestroyWindow(d, 0x1fffff00);  // names no window
+  takeMessages();                  // reported once the events read with it are handled
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("X error"), std::string::npos);
+  int width = 0, height = 0;
+  EXPECT_TRUE(platform::getClientSize(window_, width, height));  // still connected
+}
+
+TEST_F(X11PlatformTest, WindowsThatCannotExistAreRefused) {
+  const struct {
+    int width, height;
+    platform::WindowStyle style;
+    platform::WindowHandle parent;
+  } cases[] = {
+      {0, 0, platform::WindowStyle::Overlapped, 0},
+      {-5, 100, platform::WindowStyle::Popup, 0},
+      {32768, 100, platform::WindowStyle::Overlapped, 0},
+      {100, 100, platform::WindowStyle::Child, 0},
+      {100, 100, platform::WindowStyle::Child, 0x1fffff00},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::createWindow("VantorelX11Test", "x", c.style, c.width, c.height, c.parent), 0u)
+        << c.width << "x" << c.height << " parent " << c.parent;
+  EXPECT_EQ(platform::createWindow("NoSuchClass", "x", platform::WindowStyle::Overlapped, 10, 10, 0),
+            0u);
+  int width = 0, height = 0;
+  EXPECT_FALSE(platform::getClientSize(0x1fffff00, width, height));
+}
+
+TEST_F(X11PlatformTest, DisplayModesAreOfferedAtTheScreensSizeAndDepthOnly) {
+  // The test server is 640 x 480 at depth 24 (32 bits a pixel) and offers no other size.
+  const struct {
+    int width, height, bits;
+    bool offered;
+  } cases[] = {{640, 480, 32, true}, {640, 480, 24, true}, {640, 480, 16, false},
+               {640, 480, 8, false}, {800, 600, 32, false}, {0, 0, 32, false},
+               {-640, 480, 32, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::changeDisplayMode(c.width, c.height, c.bits), c.offered)
+        << c.width << "x" << c.height << "x" << c.bits;
+    platform::restoreDisplayMode();
+  }
+}
+
+TEST_F(X11PlatformTest, ScreenDoesNotBlankWhileHeldOff) {
+  Display* d = platform::x11::display();
+  int eventBase = 0, errorBase = 0;
+  ASSERT_TRUE(XScreenSaverQueryExtension(d, &eventBase, &errorBase));
+  XSetScreenSaver(d, 1, 0, DontPreferBlanking, AllowExposures);  // blank after 1 s idle
+  XForceScreenSaver(d, ScreenSaverReset);
+  auto stateAfterIdle = [d] {
+    XSync(d, False);
+    sleep(2);
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    XScreenSaverQueryInfo(d, DefaultRootWindow(d), info);
+    const int state = info->state;
+    XFree(info);
+    XForceScreenSaver(d, ScreenSaverReset);
+    return state;
+  };
+
+  platform::holdOffScreenBlanking(true);
+  EXPECT_NE(stateAfterIdle(), ScreenSaverOn);
+  platform::holdOffScreenBlanking(false);
+  EXPECT_EQ(stateAfterIdle(), ScreenSaverOn);
+
+  XSetScreenSaver(d, 0, 0, DefaultBlanking, DefaultExposures);
+  XSync(d, False);
+}
+
+}  // namespace
