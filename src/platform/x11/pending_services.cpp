@@ -34,14 +34,6 @@ bool queryStoreValue(StoreKey, const char*, void*, std::uint32_t, std::uint32_t*
 bool setStoreValue(StoreKey, const char*, StoreValueType, const void*, std::uint32_t) { return false; }
 void closeStoreKey(StoreKey) {}
 
-// --- pictures
-Picture* loadPicture(const char*) { return nullptr; }
-void getPictureSize(const Picture*, int& width, int& height) { width = height = 0; }
-void releasePicture(Picture*) {}
-Bitmap* createBitmap(int, int, unsigned char**) { return nullptr; }
-void renderPicture(const Picture*, Bitmap*) {}
-void deleteBitmap(Bitmap*) {}
-
 // --- glyphs
 bool rasterizeGlyphs(const char*, bool, int, int, int, std::vector<GlyphBitmap>&) { return false; }
 
