@@ -129,6 +129,13 @@ TEST(PictureTest, RefusesDamagedFilesFoldersAndMissingFiles) {
       zeroWidth[i + 7] = zeroWidth[i + 8] = 0;
       break;
     }
+  // A JPEG whose first Huffman table claims 16 x 255 codes: more than a table holds.
+  auto tooManyCodes = jpeg;
+  for (std::size_t i = 0; i + 21 < tooManyCodes.size(); ++i)
+    if (tooManyCodes[i] == 0xFF && tooManyCodes[i + 1] == 0xC4) {
+      for (std::size_t k = 0; k < 16; ++k) tooManyCodes[i + 5 + k] = 255;
+      break;
+    }
   const std::string text = "not a picture at all";
   struct Case {
     const char* name;
@@ -142,6 +149,7 @@ TEST(PictureTest, RefusesDamagedFilesFoldersAndMissingFiles) {
       {"cut.gif", cut(gif, gif.size() * 3 / 5)},
       {"cut.jpg", cut(jpeg, jpeg.size() / 2)},
       {"zero-width.jpg", zeroWidth},
+      {"too-many-codes.jpg", tooManyCodes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -114,6 +114,47 @@ void toBottomUpBgr(stbi_uc* pixels, int width, int height) {
                      pixels + static_cast<std::size_t>(bottom) * rowBytes);
 }
 
+// stb_image 2.27 builds a JPEG Huffman table without checking that the table's code counts
+// add up to at most 256, and writes past the table when they don't. Walk the file's markers
+// as the decoder will (bytes past the end read as 0, as it reads them) and refuse such a
+// table before the decoder sees it; a file that isn't a JPEG passes untouched.
+bool jpegHuffmanTablesFit(const unsigned char* data, std::size_t size) {
+  auto byteAt = [&](std::size_t i) -> unsigned { return i < size ? data[i] : 0u; };
+  std::size_t pos = 0;
+  if (byteAt(0) != 0xFF) return true;
+  while (pos < size && data[pos] == 0xFF) ++pos;
+  if (byteAt(pos++) != 0xD8) return true;  // no start of image: the decoder stops there
+  while (pos < size) {
+    if (data[pos] != 0xFF) {  // padding or entropy-coded data: look for the next marker
+      ++pos;
+      continue;
+    }
+    while (pos < size && data[pos] == 0xFF) ++pos;
+    if (pos >= size) break;
+    const unsigned marker = data[pos++];
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (marker == 0xD9) break;
+    const std::size_t length = byteAt(pos) << 8 | byteAt(pos + 1);
+    if (marker != 0xC4) {
+      pos += length < 2 ? 2 : length;
+      continue;
+    }
+    long left = static_cast<long>(length) - 2;
+    std::size_t table = pos + 2;
+    while (left > 0) {
+      const unsigned header = byteAt(table);
+      if ((header >> 4) > 1 || (header & 15) > 3) return true;  // the decoder refuses it
+      unsigned codes = 0;
+      for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(table + i);
+      if (codes > 256) return false;
+      table += 17 + codes;
+      left -= 17 + static_cast<long>(codes);
+    }
+    pos = table;
+  }
+  return true;
+}
+
 // Reads a whole regular file; false when it can't be opened or read.
 bool readWholeFile(const char* path, std::vector<unsigned char>& contents) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -140,7 +181,7 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& contents) {
 namespace x11 {
 
 Picture* decodePicture(const unsigned char* data, std::size_t size) {
-  if (!data || size == 0) return nullptr;
+  if (!data || size == 0 || !jpegHuffmanTablesFit(data, size)) return nullptr;
   MemoryReader reader{data, size, 0, false};
   int width = 0, height = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_callbacks(&kCallbacks, &reader, &width, &height, &channels, 4);
@@ -159,7 +200,7 @@ Picture* decodePicture(const unsigned char* data, std::size_t size) {
 
 bool pictureHeaderSize(const unsigned char* data, std::size_t size, int& width, int& height) {
   width = height = 0;
-  if (!data || size == 0) return false;
+  if (!data || size == 0 || !jpegHuffmanTablesFit(data, size)) return false;
   MemoryReader reader{data, size, 0, false};
   int channels = 0;
   return stbi_info_from_callbacks(&kCallbacks, &reader, &width, &height, &channels) != 0;
