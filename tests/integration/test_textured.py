@@ -40,9 +40,14 @@ class TexturedBuildTest(harness.ServerTestCase):
         self.assertTrue(saver.alive(), saver.stderr())
         self.assertNotIn("Initialization Failed.", saver.stderr())
         self.server.xdotool("windowfocus", "--sync", str(window))
-        self.server.xdotool("key", "Escape")
-        # Escape ends the loop; the exit code is the last message's, whatever that was.
-        self.assertGreaterEqual(saver.wait(timeout=10), 0)
+        # Escape is read from the key table once a frame: hold it until the program ends.
+        self.server.xdotool("keydown", "Escape")
+        try:
+            code = saver.wait(timeout=10)
+        finally:
+            self.server.xdotool("keyup", "Escape", check=False)
+        # The exit code is the last message's, whatever that was; a signal would be negative.
+        self.assertGreaterEqual(code, 0)
         return window
 
     def test_missing_image_refuses_to_start(self):

@@ -123,7 +123,8 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& contents) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
+  const bool written =
+      contents.empty() || std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
   return std::fclose(f) == 0 && written;
 }
 
