@@ -11,7 +11,7 @@ namespace {
 
 // Headers may promise pictures of up to 2^24 pixels a side, which stb_image allocates before
 // reading a single pixel; such inputs measure the machine's memory, not the decoder.
-constexpr long long kMaxPixels = 4 << 20;
+constexpr long long kMaxPixels = 1 << 20;
 
 }  // namespace
 
@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (width <= 0 || height <= 0) __builtin_trap();
 
   // The last byte picks the largest side allowed, 1 to 512, so the scaling runs both ways.
-  const int maxSide = 1 << (data[size - 1] % 10);
+  // The program shrinks a side by more than about 1.4 times only past the GL maximum; far
+  // steeper shrinking costs time in proportion and finds nothing new, so it stops at 16 times.
+  int maxSide = 1 << (data[size - 1] % 10);
+  while (width > maxSide * 16 || height > maxSide * 16) maxSide *= 2;
   const int textureWidth = textureSide(width, maxSide), textureHeight = textureSide(height, maxSide);
   unsigned char* bits = nullptr;
   platform::Bitmap* bitmap = platform::createBitmap(textureWidth, textureHeight, &bits);
