@@ -4,13 +4,6 @@
 
 namespace platform {
 
-// --- pictures
-Picture* loadPicture(const char*) { return nullptr; }
-void getPictureSize(const Picture*, int& width, int& height) { width = height = 0; }
-void releasePicture(Picture*) {}
-Bitmap* createBitmap(int, int, unsigned char**) { return nullptr; }
-void renderPicture(const Picture*, Bitmap*) {}
-void deleteBitmap(Bitmap*) {}
 
 // --- glyphs
 bool rasterizeGlyphs(const char*, bool, int, int, int, std::vector<GlyphBitmap>&) { return false; }
