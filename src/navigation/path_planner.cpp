@@ -22,51 +22,112 @@ bool insideGrid(std::int32_t x, std::int32_t y) {
   return x >= 0 && x < kGridSize && y >= 0 && y < kGridSize;
 }
 
+// The eight neighbours in visiting order: ny outer, nx inner, the centre left out. Bit n of a
+// neighbour mask stands for neighbour n.
+constexpr std::int32_t kNeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+constexpr std::int32_t kNeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+constexpr std::int32_t kStepCost[8] = {kDiagonalCost, kStraightCost, kDiagonalCost, kStraightCost,
+                                       kStraightCost, kDiagonalCost, kStraightCost, kDiagonalCost};
+
+// For each mask of closed-off neighbours (blocked, or outside the grid), the neighbours a step
+// may go to: the free ones, and a diagonal only when both cells beside the step are free too.
+struct MoveTable {
+  std::uint8_t allowed[256];
+  constexpr MoveTable() : allowed() {
+    for (unsigned closed = 0; closed < 256; ++closed) {
+      unsigned moves = ~closed & 0xFFu;
+      // Each diagonal with the two straight neighbours that share a side with both its ends.
+      constexpr unsigned kSides[4][3] = {{0, 1, 3}, {2, 1, 4}, {5, 3, 6}, {7, 4, 6}};
+      for (const auto& d : kSides)
+        if ((closed >> d[1] & 1u) || (closed >> d[2] & 1u)) moves &= ~(1u << d[0]);
+      allowed[closed] = static_cast<std::uint8_t>(moves);
+    }
+  }
+};
+constexpr MoveTable kMoves;
+
+// Mask of the neighbours of (cx, cy) that are blocked or lie outside the grid.
+unsigned closedNeighbours(std::int32_t cx, std::int32_t cy) {
+  if (cx > 0 && cx < kGridSize - 1 && cy > 0 && cy < kGridSize - 1) {
+    return static_cast<unsigned>(grid[cx - 1][cy - 1].blocked) |
+           static_cast<unsigned>(grid[cx][cy - 1].blocked) << 1 |
+           static_cast<unsigned>(grid[cx + 1][cy - 1].blocked) << 2 |
+           static_cast<unsigned>(grid[cx - 1][cy].blocked) << 3 |
+           static_cast<unsigned>(grid[cx + 1][cy].blocked) << 4 |
+           static_cast<unsigned>(grid[cx - 1][cy + 1].blocked) << 5 |
+           static_cast<unsigned>(grid[cx][cy + 1].blocked) << 6 |
+           static_cast<unsigned>(grid[cx + 1][cy + 1].blocked) << 7;
+  }
+  unsigned closed = 0;
+  for (int n = 0; n < 8; ++n) {
+    const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
+    if (!insideGrid(nx, ny) || grid[nx][ny].blocked) closed |= 1u << n;
+  }
+  return closed;
+}
+
 }  // namespace
 
 // Appends at the bottom and sifts up; an entry whose f equals its parent's still moves up,
-// so among equal f the newest surfaces first.
+// so among equal f the newest surfaces first. The new entry is held aside while the parents it
+// passes move down one slot each, which places every entry exactly where pairwise swaps would.
 void OpenList::push(std::int32_t f, std::int32_t x, std::int32_t y) {
   assert(count_ < kSlots - 1);
-  ++count_;
-  slots_[count_] = {f, x, y};
-  int i = count_;
-  while (i != 1) {
-    HeapEntry& child = slots_[i];
-    HeapEntry& parent = slots_[i / 2];
-    if (child.f > parent.f) break;
-    const HeapEntry held = child;
-    child = parent;
-    parent = held;
+  int i = ++count_;
+  while (i != 1 && f <= slots_[i / 2].f) {
+    slots_[i] = slots_[i / 2];
     i /= 2;
   }
+  slots_[i] = {f, x, y};
 }
 
 // Drops slot 1 and sifts the last entry down from the root; on a tie the parent moves down,
-// and between two children of equal f the right one is taken.
+// and between two children of equal f the right one is taken. The sift runs bottom-up: the
+// smaller child of each slot on the way down (the right one on a tie) moves up one level until
+// the hole reaches the bottom, then the moving entry climbs back while its parent's f is
+// greater. The entries it passes on the way down are exactly those whose f it is >= to, so every
+// entry ends where the top-down sift would put it, with one comparison per level instead of two.
 void OpenList::pop() {
   if (count_ <= 1) {
     count_ = 0;
     return;
   }
-  slots_[1] = slots_[count_];
-  --count_;
-  int v = 1;
-  for (;;) {
-    int u = v;
-    if (2 * v + 1 <= count_) {
-      if (slots_[v].f >= slots_[2 * v].f) u = 2 * v;
-      if (slots_[u].f >= slots_[2 * v + 1].f) u = 2 * v + 1;
-    } else if (2 * v <= count_) {
-      if (slots_[v].f >= slots_[2 * v].f) u = 2 * v;
-    }
-    if (u == v) break;
-    const HeapEntry held = slots_[v];
-    slots_[v] = slots_[u];
-    slots_[u] = held;
-    v = u;
+  const HeapEntry moving = slots_[count_];
+  const int n = --count_;
+  int hole = 1;
+  for (int child = 2; child <= n; child = 2 * hole) {
+    child += (child < n) & (slots_[child + 1].f <= slots_[child].f);
+    slots_[hole] = slots_[child];
+    hole = child;
+  }
+  while (hole > 1 && slots_[hole / 2].f > moving.f) {
+    slots_[hole] = slots_[hole / 2];
+    hole /= 2;
+  }
+  slots_[hole] = moving;
+}
+
+namespace {
+
+// The cells whose search fields a search has set, so that its closing reset need not sweep the
+// whole grid: every other cell is still clean from the reset before.
+GridPoint touched[kGridSize * kGridSize];
+
+// The closing reset of a search: the same end state as resetPlanner.
+void resetTouchedCells(int touchedCount) {
+  openList.clear();
+  for (int i = 0; i < touchedCount; ++i) {
+    GridCell& cell = grid[touched[i].x][touched[i].y];
+    cell.listState = 0;
+    cell.G = 0;
+    cell.H = 0;
+    cell.F = 0;
+    cell.parentX = 0;
+    cell.parentY = 0;
   }
 }
+
+}  // namespace
 
 void resetPlanner() {
   openList.clear();
@@ -97,47 +158,54 @@ void findPath(int k) {
   if (grid[gx][gy].blocked) return;
 
   grid[sx][sy].listState = 1;
+  touched[0] = {sx, sy};
+  int touchedCount = 1;
   openList.push(0, sx, sy);
+  const GridCell& goal = grid[gx][gy];
 
   for (;;) {
     if (openList.count() == 0) {
-      resetPlanner();
+      resetTouchedCells(touchedCount);
       return;
     }
     const std::int32_t cx = openList.topX(), cy = openList.topY();
     GridCell& current = grid[cx][cy];
-    current.listState = 2;
     openList.pop();
+    // A later entry for a cell that is already closed would be expanded again to no effect: a
+    // closed cell's G is final and every free neighbour was opened by its first expansion, so
+    // no neighbour can improve and the goal's state is what it was.
+    if (current.listState == 2) continue;
+    current.listState = 2;
 
-    for (std::int32_t ny = cy - 1; ny <= cy + 1; ++ny) {
-      for (std::int32_t nx = cx - 1; nx <= cx + 1; ++nx) {
-        if (!insideGrid(nx, ny)) continue;
-        GridCell& next = grid[nx][ny];
-        if (next.listState == 2) continue;
-        if (next.blocked) continue;
-        const bool diagonal = nx != cx && ny != cy;
-        if (diagonal && (grid[nx][cy].blocked || grid[cx][ny].blocked)) continue;
-        const std::int32_t cost = diagonal ? kDiagonalCost : kStraightCost;
-        if (next.listState != 1) {
-          next.G = current.G + cost;
-          next.H = kHeuristicScale * (std::abs(nx - gx) + std::abs(ny - gy));
-          next.F = next.G + next.H;
-          next.parentX = cx;
-          next.parentY = cy;
-          openList.push(next.F, nx, ny);
-          next.listState = 1;
-        } else {
-          const std::int32_t g = current.G + cost;
-          if (g < next.G) {
-            next.G = g;
-            next.parentX = cx;
-            next.parentY = cy;
-            openList.push(next.H + g, nx, ny);
-          }
-        }
+    // The nine positions in order (ny outer, nx inner), leaving out the current cell, cells
+    // outside the grid, blocked cells and diagonals past a blocked side cell. The current cell's
+    // G is held in a local: the stores below could alias it as far as the compiler knows.
+    const std::int32_t currentG = current.G;
+    for (unsigned moves = kMoves.allowed[closedNeighbours(cx, cy)]; moves != 0; moves &= moves - 1) {
+      const int n = __builtin_ctz(moves);
+      const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
+      GridCell& next = grid[nx][ny];
+      const std::int32_t state = next.listState;
+      if (state == 2) continue;
+      const std::int32_t g = currentG + kStepCost[n];
+      if (state != 1) {
+        const std::int32_t h = kHeuristicScale * (std::abs(nx - gx) + std::abs(ny - gy));
+        next.G = g;
+        next.H = h;
+        next.F = g + h;
+        next.parentX = cx;
+        next.parentY = cy;
+        next.listState = 1;
+        touched[touchedCount++] = {nx, ny};
+        openList.push(g + h, nx, ny);
+      } else if (g < next.G) {
+        next.G = g;
+        next.parentX = cx;
+        next.parentY = cy;
+        openList.push(next.H + g, nx, ny);
       }
     }
-    if (grid[gx][gy].listState == 1) break;
+    if (goal.listState == 1) break;
   }
 
   Plane& plane = planes[k];
@@ -158,5 +226,5 @@ void findPath(int k) {
     assert(plane.PFpathLength < kGridSize * kGridSize);
   }
   pathFound = 1;
-  resetPlanner();
+  resetTouchedCells(touchedCount);
 }

@@ -53,22 +53,67 @@ TEST(OpenListTest, TieRules) {
   }
 }
 
-TEST(OpenListTest, FullCapacityPopsInOrderAndEmptyPopIsHarmless) {
-  static OpenList list;
-  std::mt19937 rng(7);
-  for (int i = 0; i < OpenList::kSlots - 1; ++i) list.push(static_cast<int>(rng() % 1000), i, -i);
-  ASSERT_EQ(list.count(), 9998);
-  int last = -1;
-  int popped = 0;
-  while (list.count() > 0) {
-    ASSERT_GE(list.topF(), last);
-    ASSERT_EQ(list.topY(), -list.topX()) << "an entry's fields were split apart";
-    last = list.topF();
-    list.pop();
-    ++popped;
+// The heap written the plain way, with pairwise swaps, as a reference for the exact layout.
+struct SwapHeap {
+  int count = 0;
+  HeapEntry slots[OpenList::kSlots];
+  void push(int f, int x, int y) {
+    slots[++count] = {f, x, y};
+    for (int i = count; i != 1 && slots[i].f <= slots[i / 2].f; i /= 2) std::swap(slots[i], slots[i / 2]);
   }
-  EXPECT_EQ(popped, 9998);
-  list.pop();
+  void pop() {
+    if (count <= 1) {
+      count = 0;
+      return;
+    }
+    slots[1] = slots[count--];
+    for (int v = 1;;) {
+      int u = v;
+      if (2 * v + 1 <= count) {
+        if (slots[v].f >= slots[2 * v].f) u = 2 * v;
+        if (slots[u].f >= slots[2 * v + 1].f) u = 2 * v + 1;
+      } else if (2 * v <= count && slots[v].f >= slots[2 * v].f) {
+        u = 2 * v;
+      }
+      if (u == v) break;
+      std::swap(slots[u], slots[v]);
+      v = u;
+    }
+  }
+};
+
+// Random pushes and pops with many equal f, up to the full 9998 entries: the open list must
+// surface exactly the entry the plain swap heap does, every time.
+TEST(OpenListTest, MatchesThePlainSwapHeapEntryForEntry) {
+  static OpenList list;
+  static SwapHeap reference;
+  std::mt19937 rng(7);
+  for (int round = 0; round < 400; ++round) {
+    list.clear();
+    reference.count = 0;
+    const int spread = 1 + round % 16;  // small spreads give many ties
+    const int operations = round == 0 ? 2 * OpenList::kSlots : static_cast<int>(rng() % 400);
+    for (int op = 0, id = 0; op < operations; ++op) {
+      const bool fill = round == 0 ? op < OpenList::kSlots - 1 : rng() % 3 != 0;
+      if (fill && reference.count < OpenList::kSlots - 1) {
+        const int f = static_cast<int>(rng() % spread);
+        list.push(f, id, -id);
+        reference.push(f, id, -id);
+        ++id;
+      } else {
+        list.pop();
+        reference.pop();
+      }
+      ASSERT_EQ(list.count(), reference.count) << "round " << round << " op " << op;
+      if (reference.count > 0) {
+        ASSERT_EQ(list.topX(), reference.slots[1].x) << "round " << round << " op " << op;
+        ASSERT_EQ(list.topY(), reference.slots[1].y);
+        ASSERT_EQ(list.topF(), reference.slots[1].f);
+      }
+    }
+  }
+  list.clear();
+  list.pop();  // popping an empty list leaves it empty
   EXPECT_EQ(list.count(), 0);
 }
 
