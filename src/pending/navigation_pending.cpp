@@ -1,8 +1,9 @@
-// Placeholder for the keyboard controls while they are written.
-#include "shell/keyboard_controls.h"
+// Placeholder for the scene's random sequence until the physics module lands; removed then.
+#include <cstdlib>
 
-void keyDownActions(unsigned) {}
-void applyHeldKeys() {}
+#include "physics/random.h"
 
-#include "navigation/autopilot.h"
-void runAutopilot(int) {}
+void seedRandom() { std::srand(1); }
+int drawRandom() { return std::rand() % 32768; }
+void pinRandomSeed(std::uint32_t) {}
+void unpinRandomSeed() {}
