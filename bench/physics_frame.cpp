@@ -1,0 +1,292 @@
+// Cost of one physics frame (updateFlight + simulationStep) of the full city against a bare
+// quick-step of the same world whose minimal near callback makes the same contacts. Every
+// timed frame starts from the same snapshot, so both see the same poses and the same contacts.
+// Prints the ratio of the medians at the end (target: 1.10 or less).
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "physics/flight_control.h"
+#include "physics/random.h"
+#include "physics/scene.h"
+#include "physics/simulation_step.h"
+#include "shell/frame_pacing.h"
+
+namespace {
+
+struct BodyState {
+  dBodyID body;
+  dVector3 position;
+  dQuaternion orientation;
+  dVector3 linear, angular;
+  bool enabled;
+};
+
+// World states to measure: just after the start (crates falling, planes dropping toward the
+// hover height) and long after it (everything settled, the planes hovering).
+const int kWarmFrames[] = {100, 6000};
+std::map<int, std::vector<BodyState>> snapshots;
+
+std::vector<dBodyID> allBodies() {
+  std::vector<dBodyID> bodies;
+  for (const BodyGeom& c : crates) bodies.push_back(c.body);
+  for (auto& shed : sheds)
+    for (const BodyGeom& box : shed) bodies.push_back(box.body);
+  bodies.push_back(tallBoxBody);
+  for (const Plane& p : planes)
+    for (dBodyID b : {p.tailBody, p.rightTipBody, p.leftTipBody, p.fuselageBody, p.wingBody})
+      bodies.push_back(b);
+  return bodies;
+}
+
+std::vector<BodyState> takeSnapshot() {
+  std::vector<BodyState> states;
+  for (dBodyID b : allBodies()) {
+    BodyState s;
+    s.body = b;
+    dCopyVector3(s.position, dBodyGetPosition(b));
+    const dReal* q = dBodyGetQuaternion(b);
+    for (int i = 0; i < 4; ++i) s.orientation[i] = q[i];
+    dCopyVector3(s.linear, dBodyGetLinearVel(b));
+    dCopyVector3(s.angular, dBodyGetAngularVel(b));
+    s.enabled = dBodyIsEnabled(b) != 0;
+    states.push_back(s);
+  }
+  return states;
+}
+
+// Puts every body back; re-enabling also restarts a body's idle count, as it would be for a
+// body that moved in the previous frame.
+void restore(const std::vector<BodyState>& states) {
+  for (const BodyState& s : states) {
+    dBodySetPosition(s.body, s.position[0], s.position[1], s.position[2]);
+    dBodySetQuaternion(s.body, s.orientation);
+    dBodySetLinearVel(s.body, s.linear[0], s.linear[1], s.linear[2]);
+    dBodySetAngularVel(s.body, s.angular[0], s.angular[1], s.angular[2]);
+    dBodySetForce(s.body, 0, 0, 0);
+    dBodySetTorque(s.body, 0, 0, 0);
+    if (s.enabled) dBodyEnable(s.body);
+    else dBodyDisable(s.body);
+  }
+}
+
+int bareContacts;  // contacts the bare callback made in its last collide
+
+// The least a near callback can do to make the same contacts: skip hinged pairs, collide, and
+// attach a contact joint with the same surface to each point.
+void bareNearCallback(void*, dGeomID o1, dGeomID o2) {
+  dBodyID b1 = dGeomGetBody(o1), b2 = dGeomGetBody(o2);
+  if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return;
+  dContact contact[8];
+  const int n = dCollide(o1, o2, 8, &contact[0].geom, sizeof(dContact));
+  for (int i = 0; i < n; ++i) {
+    contact[i].surface.mode = dContactBounce | dContactSoftCFM;
+    contact[i].surface.mu = 3.40282347e38f;
+    contact[i].surface.mu2 = 0;
+    contact[i].surface.bounce = 0.1f;
+    contact[i].surface.bounce_vel = 0.1f;
+    contact[i].surface.soft_cfm = 0.01f;
+    dJointAttach(dJointCreateContact(world, contactGroup, &contact[i]), b1, b2);
+  }
+  bareContacts += n;
+}
+
+// Contact joints that touch at least one body (those between two static geoms have none).
+int contactsOnBodies() {
+  std::set<dJointID> seen;
+  for (dBodyID b : allBodies())
+    for (int i = 0; i < dBodyGetNumJoints(b); ++i) {
+      dJointID j = dBodyGetJoint(b, i);
+      if (dJointGetType(j) == dJointTypeContact) seen.insert(j);
+    }
+  return static_cast<int>(seen.size());
+}
+
+void countContacts(benchmark::State& state, const std::vector<BodyState>& snap) {
+  restore(snap);
+  dSpaceCollide(space, nullptr, nearCallback);
+  state.counters["contacts_full"] = contactsOnBodies();
+  dJointGroupEmpty(contactGroup);
+  restore(snap);
+  bareContacts = 0;
+  dSpaceCollide(space, nullptr, bareNearCallback);
+  state.counters["contacts_bare"] = contactsOnBodies();
+  state.counters["contacts_bare_all"] = bareContacts;
+  dJointGroupEmpty(contactGroup);
+}
+
+void BM_FullFrame(benchmark::State& state) {
+  const auto& snap = snapshots[static_cast<int>(state.range(0))];
+  countContacts(state, snap);
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore(snap);
+    state.ResumeTiming();
+    updateFlight();
+    simulationStep();
+  }
+}
+
+void BM_BareFrame(benchmark::State& state) {
+  const auto& snap = snapshots[static_cast<int>(state.range(0))];
+  countContacts(state, snap);
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore(snap);
+    state.ResumeTiming();
+    dSpaceCollide(space, nullptr, bareNearCallback);
+    dWorldQuickStep(world, 0.05f);
+    dJointGroupEmpty(contactGroup);
+  }
+}
+
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double median(std::vector<double>& samples) {
+  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+  return samples[samples.size() / 2];
+}
+
+// Full and bare frames in turn from the same snapshot, each timed on the thread's CPU clock,
+// so both meet the same machine load; the ratio is that of the per-frame medians.
+void BM_FullVsBareInterleaved(benchmark::State& state) {
+  const auto& snap = snapshots[static_cast<int>(state.range(0))];
+  std::vector<double> full, bare;
+  for (auto _ : state) {
+    restore(snap);
+    double t0 = threadSeconds();
+    updateFlight();
+    simulationStep();
+    double t1 = threadSeconds();
+    restore(snap);
+    double t2 = threadSeconds();
+    dSpaceCollide(space, nullptr, bareNearCallback);
+    dWorldQuickStep(world, 0.05f);
+    dJointGroupEmpty(contactGroup);
+    double t3 = threadSeconds();
+    full.push_back(t1 - t0);
+    bare.push_back(t3 - t2);
+  }
+  const double fullMedian = median(full), bareMedian = median(bare);
+  state.counters["full_us"] = 1e6 * fullMedian;
+  state.counters["bare_us"] = 1e6 * bareMedian;
+  state.counters["ratio"] = fullMedian / bareMedian;
+}
+
+// The parts of the full frame, to see where its time goes.
+void BM_UpdateFlightOnly(benchmark::State& state) {
+  const auto& snap = snapshots[static_cast<int>(state.range(0))];
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore(snap);
+    state.ResumeTiming();
+    updateFlight();
+  }
+}
+
+void BM_CollideOnly(benchmark::State& state) {
+  const auto& snap = snapshots[static_cast<int>(state.range(0))];
+  restore(snap);
+  for (auto _ : state) {
+    dSpaceCollide(space, nullptr, nearCallback);
+    dJointGroupEmpty(contactGroup);
+  }
+}
+
+void BM_BareCollideOnly(benchmark::State& state) {
+  const auto& snap = snapshots[static_cast<int>(state.range(0))];
+  restore(snap);
+  for (auto _ : state) {
+    dSpaceCollide(space, nullptr, bareNearCallback);
+    dJointGroupEmpty(contactGroup);
+  }
+}
+
+void BM_QuickStepOnly(benchmark::State& state) {
+  const auto& snap = snapshots[static_cast<int>(state.range(0))];
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore(snap);
+    dSpaceCollide(space, nullptr, nearCallback);
+    state.ResumeTiming();
+    dWorldQuickStep(world, 0.05f);
+    dJointGroupEmpty(contactGroup);
+  }
+}
+
+void frameArgs(benchmark::internal::Benchmark* b) {
+  for (int warm : kWarmFrames) b->Arg(warm);
+  b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_FullFrame)->Apply(frameArgs);
+BENCHMARK(BM_BareFrame)->Apply(frameArgs);
+BENCHMARK(BM_FullVsBareInterleaved)->Apply(frameArgs);
+BENCHMARK(BM_UpdateFlightOnly)->Apply(frameArgs);
+BENCHMARK(BM_CollideOnly)->Apply(frameArgs);
+BENCHMARK(BM_BareCollideOnly)->Apply(frameArgs);
+BENCHMARK(BM_QuickStepOnly)->Apply(frameArgs);
+
+// Keeps the median CPU time of each benchmark, and the median interleaved ratio, so the
+// ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> medians;
+  std::map<std::string, double> interleavedRatio;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+      const auto ratio = run.counters.find("ratio");
+      if (ratio != run.counters.end()) interleavedRatio[run.run_name.args] = ratio->second.value;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  pinRandomSeed(20240611);
+  fpsNow = 60;
+  buildScene();
+  int frame = 0;
+  for (int warm : kWarmFrames) {
+    for (; frame < warm; ++frame) {
+      updateFlight();
+      simulationStep();
+    }
+    snapshots[warm] = takeSnapshot();
+  }
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (int warm : kWarmFrames) {
+    const std::string suffix = "/" + std::to_string(warm);
+    const auto full = reporter.medians.find("BM_FullFrame" + suffix);
+    const auto bare = reporter.medians.find("BM_BareFrame" + suffix);
+    if (full != reporter.medians.end() && bare != reporter.medians.end())
+      std::printf("after %d frames: full %.1f us, bare %.1f us, ratio %.3f (target <= 1.10)\n",
+                  warm, full->second, bare->second, full->second / bare->second);
+    const auto interleaved = reporter.interleavedRatio.find(std::to_string(warm));
+    if (interleaved != reporter.interleavedRatio.end())
+      std::printf("after %d frames: interleaved ratio %.3f (target <= 1.10)\n", warm,
+                  interleaved->second);
+  }
+  destroyWorld();
+  benchmark::Shutdown();
+  return 0;
+}

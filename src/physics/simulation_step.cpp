@@ -1,0 +1,69 @@
+// One fixed physics step per frame: the space's candidate pairs become bouncy contact joints,
+// the quick-step solver advances the world, and the contacts are dropped again.
+#include "physics/simulation_step.h"
+
+#include <cfloat>
+
+#include "physics/scene.h"
+
+const float stepSize = 0.05f;
+
+namespace {
+
+constexpr int kMaxContacts = 8;
+// Friction that never slips: the largest finite single-precision value, which is what the
+// engine's dInfinity meant in single-precision builds (0.16 defines it as +inf).
+constexpr dReal kNoSlipFriction = FLT_MAX;
+
+}  // namespace
+
+// Called once per frame after updateFlight; the step is the same at every frame rate.
+void simulationStep() {
+  dSpaceCollide(space, nullptr, nearCallback);
+  dWorldQuickStep(world, stepSize);
+  dJointGroupEmpty(contactGroup);
+}
+
+// Runs inside dSpaceCollide for each pair whose bounding boxes overlap. Parts that a hinge
+// links directly never get contacts; every other pair is checked for a fuselage meeting a
+// tower block and then gets up to 8 contact joints in contactGroup.
+void nearCallback(void*, dGeomID o1, dGeomID o2) {
+  dBodyID b1 = dGeomGetBody(o1);
+  dBodyID b2 = dGeomGetBody(o2);
+  if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return;
+
+  checkBlockContact(o1, o2);
+
+  dContact contact[kMaxContacts];
+  for (dContact& c : contact) {
+    c.surface.mode = dContactBounce | dContactSoftCFM;
+    c.surface.mu = kNoSlipFriction;
+    c.surface.mu2 = 0;
+    c.surface.bounce = 0.1f;
+    c.surface.bounce_vel = 0.1f;
+    c.surface.soft_cfm = 0.01f;
+  }
+  const int n = dCollide(o1, o2, kMaxContacts, &contact[0].geom, sizeof(dContact));
+  if (n == 0) return;
+  for (int i = 0; i < n; ++i) {
+    dJointID c = dJointCreateContact(world, contactGroup, &contact[i]);
+    dJointAttach(c, b1, b2);
+  }
+}
+
+// Marks the plane whose fuselage is in the pair when the other geom is a tower block. It runs
+// on the candidate pair, before and whatever the outcome of dCollide, so a bounding-box
+// overlap is enough; only the fuselage counts, and nothing here clears the mark.
+bool checkBlockContact(dGeomID o1, dGeomID o2) {
+  bool marked = false;
+  for (Plane& plane : planes) {
+    if (o1 != plane.fuselageGeom && o2 != plane.fuselageGeom) continue;
+    for (dGeomID block : blockGeoms) {
+      if (o1 == block || o2 == block) {
+        plane.sensed = 1;
+        marked = true;
+      }
+    }
+  }
+  return marked;
+}
