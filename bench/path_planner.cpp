@@ -96,10 +96,11 @@ struct ManhattanTimesTen : boost::astar_heuristic<Graph, int> {
 
 struct GoalReached {};
 
-// Boost's documented way to end a search early: throw from the visitor at the goal.
+// Boost's documented way to end a search early: throw from the visitor at the goal. It throws
+// when the goal is first discovered (put on the open list), the moment our search stops too.
 struct StopAtGoal : boost::default_astar_visitor {
   explicit StopAtGoal(Vertex goal) : goal(goal) {}
-  void examine_vertex(Vertex v, const Graph&) const {
+  void discover_vertex(Vertex v, const Graph&) const {
     if (v == goal) throw GoalReached{};
   }
   Vertex goal;
