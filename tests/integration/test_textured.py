@@ -55,6 +55,8 @@ class TexturedBuildTest(harness.ServerTestCase):
         # Never drawn, but part of the set: its absence still stops the start.
         os.remove(os.path.join(os.path.dirname(program), "data", "bb3.gif"))
         saver = self.start(program, "/s")
+        self.server.wait_for_window("OpenGL! ERROR", timeout=15)
+        self.server.screenshot(self.artifact("textured-missing-image.png"))
         self.assertEqual(self.wait_for_exit(saver), 0)
         self.assertIn("OpenGL! ERROR", saver.stderr())
         self.assertIn("Initialization Failed.", saver.stderr())
