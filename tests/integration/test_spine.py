@@ -41,7 +41,8 @@ class SpineTestCase(harness.ServerTestCase):
         to repeat: a key sent while the box is still starting can be lost) until it is gone."""
         box = self.server.wait_for_window(title)
         for _ in range(10):
-            self.server.xdotool("windowfocus", "--sync", str(box), check=False)
+            self.server.xdotool("windowfocus", str(box), check=False)
+            time.sleep(0.2)
             self.server.xdotool("key", key, check=False)
             if wait_until(lambda: box not in self.server.find_windows(title), timeout=3):
                 return box
@@ -240,6 +241,7 @@ class DisplayModeRestoreTest(unittest.TestCase):
 
     def show(self):
         saver = harness.Saver(self.server, PROGRAM, "/s")
+        self.addCleanup(saver.stderr_file.close)
         self.addCleanup(saver.stop)
         window = self.server.wait_for_window("Start")
         self.assertEqual(self.server.current_mode(), "640x480")

@@ -120,14 +120,20 @@ GlTestContext::~GlTestContext() {
 
 BoxAnswer::BoxAnswer(const std::string& title, const std::string& keys) {
   // Keys sent while the box is still starting up can be lost: until the box is gone, send
-  // them again (so keys must be safe to repeat, e.g. "Return" or "Escape").
-  const std::string find = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
+  // them again (so keys must be safe to repeat, e.g. "Return" or "Escape"). Every xdotool call
+  // has a time limit. A box that can't be answered would block the test for good, so the
+  // answerer then lists the windows and sends the test SIGTERM, which closes open boxes.
+  const std::string find =
+      "timeout 5 xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
   const std::string script =
-      "for i in $(seq 60); do w=$(" + find + " | head -n 1); "
-      "if [ -n \"$w\" ]; then xdotool windowfocus --sync $w key --delay 100 " + keys +
-      " >/dev/null 2>&1; for j in $(seq 10); do sleep 0.3; [ -z \"$(" + find +
-      ")\" ] && exit 0; done; else sleep 0.5; fi; done; exit 1";
-  const std::string command = "sh -c '" + escapeQuotes(script) + "'";
+      "for i in $(seq 40); do w=$(" + find + " | head -n 1); "
+      "if [ -n \"$w\" ]; then timeout 5 xdotool windowfocus $w; sleep 0.2; "
+      "timeout 5 xdotool key --delay 100 " + keys + "; "
+      "for j in $(seq 10); do sleep 0.3; [ -z \"$(" + find + ")\" ] && exit 0; done; "
+      "else sleep 0.5; fi; done; "
+      "echo \"BoxAnswer: no answer to the box " + title + "\" >&2; xwininfo -root -tree >&2; "
+      "kill -TERM " + std::to_string(getpid()) + "; exit 1";
+  const std::string command = "sh -c '" + escapeQuotes(script) + "' >/dev/null";
   thread_ = std::thread([this, command] { status_ = std::system(command.c_str()); });
 }
 

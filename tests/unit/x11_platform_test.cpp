@@ -50,7 +50,7 @@ class X11PlatformTest : public ::testing::Test {
     takeMessages();
   }
   void xdotool(const std::string& arguments) {
-    ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+    ASSERT_EQ(std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
   }
 
   platform::WindowHandle window_ = 0;

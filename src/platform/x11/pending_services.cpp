@@ -4,12 +4,5 @@
 
 namespace platform {
 
-// --- pictures
-Picture* loadPicture(const char*) { return nullptr; }
-void getPictureSize(const Picture*, int& width, int& height) { width = height = 0; }
-void releasePicture(Picture*) {}
-Bitmap* createBitmap(int, int, unsigned char**) { return nullptr; }
-void renderPicture(const Picture*, Bitmap*) {}
-void deleteBitmap(Bitmap*) {}
 
 }  // namespace platform

@@ -1,0 +1,91 @@
+// Turns picture files into linearly filtered OpenGL textures, and loads the textured build's
+// twelve images from the data and info folders beside the program.
+#include "gl/image_texture.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "platform/platform.h"
+#include "shell/saver_main.h"
+
+GLuint texLowres = 0, texPac = 0, texMap = 0, texBb1 = 0, texBb3 = 0, texBb2 = 0;
+GLuint texInfo[6] = {};
+
+// The order matters: the set stops at the first image that fails, leaving later slots 0.
+const TextureSetEntry textureSet[12] = {
+    {"data\\lowres.bmp", &texLowres}, {"data\\pac.bmp", &texPac}, {"data\\map.bmp", &texMap},
+    {"data\\bb1.jpg", &texBb1},       {"data\\bb3.gif", &texBb3}, {"data\\bb2.jpg", &texBb2},
+    {"info\\1.jpg", &texInfo[0]},     {"info\\2.jpg", &texInfo[1]}, {"info\\3.jpg", &texInfo[2]},
+    {"info\\4.jpg", &texInfo[3]},     {"info\\5.jpg", &texInfo[4]}, {"info\\6.jpg", &texInfo[5]},
+};
+
+// The power of two nearest to side on a logarithmic scale (182 rounds up to 256, 181 down to
+// 128); a side above maxSide becomes maxSide itself. A side below 1 counts as 1.
+int textureSide(int side, int maxSide) {
+  if (side > maxSide) return maxSide;
+  if (side < 1) side = 1;
+  const double exponent = std::floor(std::log(static_cast<double>(side)) / std::log(2.0) + 0.5);
+  return 1 << static_cast<int>(exponent);
+}
+
+// Needs a current GL context. The picture, the bitmap and the path live only for this call
+// and are released on every path; only the texture outlives it.
+bool loadImageTexture(const char* path, GLuint* slot) {
+  if (!path || !slot) return false;
+
+  // A URL is handed on as it is; anything else is relative to the program's folder. A path
+  // that would not fit the buffer fails the load rather than being cut short.
+  char szPath[kPathCapacity + 1];
+  const int length = std::strstr(path, "http://")
+                         ? std::snprintf(szPath, sizeof szPath, "%s", path)
+                         : std::snprintf(szPath, sizeof szPath, "%s%s", moduleDirectory, path);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof szPath) return false;
+
+  platform::Picture* pPicture = platform::loadPicture(szPath);
+  if (!pPicture) return false;
+
+  GLint glMaxTexDim = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMaxTexDim);
+  int width = 0, height = 0;
+  platform::getPictureSize(pPicture, width, height);
+  width = textureSide(width, glMaxTexDim);
+  height = textureSide(height, glMaxTexDim);
+
+  unsigned char* pBits = nullptr;
+  platform::Bitmap* bitmap = platform::createBitmap(width, height, &pBits);
+  if (!bitmap) {
+    platform::releasePicture(pPicture);
+    return false;
+  }
+  platform::renderPicture(pPicture, bitmap);
+
+  // Blue, green, red, unused becomes red, green, blue, 255, in the bitmap's own memory.
+  const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  for (std::size_t i = 0; i < pixelCount; ++i) {
+    unsigned char* pixel = pBits + i * 4;
+    std::swap(pixel[0], pixel[2]);
+    pixel[3] = 255;
+  }
+
+  // Row 0 of the bitmap is the picture's bottom row, so t = 0 is the bottom edge. Internal
+  // format 3 keeps red, green and blue only.
+  glGenTextures(1, slot);
+  glBindTexture(GL_TEXTURE_2D, *slot);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pBits);
+
+  platform::deleteBitmap(bitmap);
+  platform::releasePicture(pPicture);
+  return true;
+}
+
+bool loadTextureSet() {
+  for (const TextureSetEntry& entry : textureSet)
+    if (!loadImageTexture(entry.path, entry.slot)) return false;
+  glEnable(GL_TEXTURE_2D);
+  return true;
+}

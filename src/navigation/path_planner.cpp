@@ -1,0 +1,230 @@
+// A* search over the 25 x 25 city grid: a 1-based binary min-heap open list, 8-connected moves
+// that never cut the corner of a block, and routes stored goal-first in the plane's record.
+#include "navigation/path_planner.h"
+
+#include <cassert>
+#include <cstdlib>
+
+#include "physics/scene.h"
+
+GridPoint pathStart;
+GridPoint pathEnd;
+std::uint8_t pathFound;
+OpenList openList;
+
+namespace {
+
+constexpr std::int32_t kStraightCost = 10;
+constexpr std::int32_t kDiagonalCost = 14;
+constexpr std::int32_t kHeuristicScale = 10;
+
+bool insideGrid(std::int32_t x, std::int32_t y) {
+  return x >= 0 && x < kGridSize && y >= 0 && y < kGridSize;
+}
+
+// The eight neighbours in visiting order: ny outer, nx inner, the centre left out. Bit n of a
+// neighbour mask stands for neighbour n.
+constexpr std::int32_t kNeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+constexpr std::int32_t kNeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+constexpr std::int32_t kStepCost[8] = {kDiagonalCost, kStraightCost, kDiagonalCost, kStraightCost,
+                                       kStraightCost, kDiagonalCost, kStraightCost, kDiagonalCost};
+
+// For each mask of closed-off neighbours (blocked, or outside the grid), the neighbours a step
+// may go to: the free ones, and a diagonal only when both cells beside the step are free too.
+struct MoveTable {
+  std::uint8_t allowed[256];
+  constexpr MoveTable() : allowed() {
+    for (unsigned closed = 0; closed < 256; ++closed) {
+      unsigned moves = ~closed & 0xFFu;
+      // Each diagonal with the two straight neighbours that share a side with both its ends.
+      constexpr unsigned kSides[4][3] = {{0, 1, 3}, {2, 1, 4}, {5, 3, 6}, {7, 4, 6}};
+      for (const auto& d : kSides)
+        if ((closed >> d[1] & 1u) || (closed >> d[2] & 1u)) moves &= ~(1u << d[0]);
+      allowed[closed] = static_cast<std::uint8_t>(moves);
+    }
+  }
+};
+constexpr MoveTable kMoves;
+
+// Mask of the neighbours of (cx, cy) that are blocked or lie outside the grid.
+unsigned closedNeighbours(std::int32_t cx, std::int32_t cy) {
+  if (cx > 0 && cx < kGridSize - 1 && cy > 0 && cy < kGridSize - 1) {
+    return static_cast<unsigned>(grid[cx - 1][cy - 1].blocked) |
+           static_cast<unsigned>(grid[cx][cy - 1].blocked) << 1 |
+           static_cast<unsigned>(grid[cx + 1][cy - 1].blocked) << 2 |
+           static_cast<unsigned>(grid[cx - 1][cy].blocked) << 3 |
+           static_cast<unsigned>(grid[cx + 1][cy].blocked) << 4 |
+           static_cast<unsigned>(grid[cx - 1][cy + 1].blocked) << 5 |
+           static_cast<unsigned>(grid[cx][cy + 1].blocked) << 6 |
+           static_cast<unsigned>(grid[cx + 1][cy + 1].blocked) << 7;
+  }
+  unsigned closed = 0;
+  for (int n = 0; n < 8; ++n) {
+    const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
+    if (!insideGrid(nx, ny) || grid[nx][ny].blocked) closed |= 1u << n;
+  }
+  return closed;
+}
+
+}  // namespace
+
+// Appends at the bottom and sifts up; an entry whose f equals its parent's still moves up,
+// so among equal f the newest surfaces first. The new entry is held aside while the parents it
+// passes move down one slot each, which places every entry exactly where pairwise swaps would.
+void OpenList::push(std::int32_t f, std::int32_t x, std::int32_t y) {
+  assert(count_ < kSlots - 1);
+  int i = ++count_;
+  while (i != 1 && f <= slots_[i / 2].f) {
+    slots_[i] = slots_[i / 2];
+    i /= 2;
+  }
+  slots_[i] = {f, x, y};
+}
+
+// Drops slot 1 and sifts the last entry down from the root; on a tie the parent moves down,
+// and between two children of equal f the right one is taken. The sift runs bottom-up: the
+// smaller child of each slot on the way down (the right one on a tie) moves up one level until
+// the hole reaches the bottom, then the moving entry climbs back while its parent's f is
+// greater. The entries it passes on the way down are exactly those whose f it is >= to, so every
+// entry ends where the top-down sift would put it, with one comparison per level instead of two.
+void OpenList::pop() {
+  if (count_ <= 1) {
+    count_ = 0;
+    return;
+  }
+  const HeapEntry moving = slots_[count_];
+  const int n = --count_;
+  int hole = 1;
+  for (int child = 2; child <= n; child = 2 * hole) {
+    child += (child < n) & (slots_[child + 1].f <= slots_[child].f);
+    slots_[hole] = slots_[child];
+    hole = child;
+  }
+  while (hole > 1 && slots_[hole / 2].f > moving.f) {
+    slots_[hole] = slots_[hole / 2];
+    hole /= 2;
+  }
+  slots_[hole] = moving;
+}
+
+namespace {
+
+// The cells whose search fields a search has set, so that its closing reset need not sweep the
+// whole grid: every other cell is still clean from the reset before.
+GridPoint touched[kGridSize * kGridSize];
+
+// The closing reset of a search: the same end state as resetPlanner.
+void resetTouchedCells(int touchedCount) {
+  openList.clear();
+  for (int i = 0; i < touchedCount; ++i) {
+    GridCell& cell = grid[touched[i].x][touched[i].y];
+    cell.listState = 0;
+    cell.G = 0;
+    cell.H = 0;
+    cell.F = 0;
+    cell.parentX = 0;
+    cell.parentY = 0;
+  }
+}
+
+}  // namespace
+
+void resetPlanner() {
+  openList.clear();
+  for (auto& column : grid) {
+    for (GridCell& cell : column) {
+      cell.listState = 0;
+      cell.G = 0;
+      cell.H = 0;
+      cell.F = 0;
+      cell.parentX = 0;
+      cell.parentY = 0;
+    }
+  }
+}
+
+// Searches from pathStart to pathEnd on a clean grid (every search that gets past the early
+// exits leaves it clean again). The search ends as soon as the goal is opened; the route is the
+// goal's parent chain at that moment. A start or goal outside the grid is refused like a blocked
+// one, so no caller can make the search touch memory beyond the grid.
+void findPath(int k) {
+  assert(k >= 0 && k < kPlaneCount);
+  pathFound = 0;
+  const std::int32_t sx = pathStart.x, sy = pathStart.y;
+  const std::int32_t gx = pathEnd.x, gy = pathEnd.y;
+  if (sx == gx && sy == gy) return;
+  if (!insideGrid(sx, sy) || !insideGrid(gx, gy)) return;
+  if (grid[sx][sy].blocked) return;
+  if (grid[gx][gy].blocked) return;
+
+  grid[sx][sy].listState = 1;
+  touched[0] = {sx, sy};
+  int touchedCount = 1;
+  openList.push(0, sx, sy);
+  const GridCell& goal = grid[gx][gy];
+
+  for (;;) {
+    if (openList.count() == 0) {
+      resetTouchedCells(touchedCount);
+      return;
+    }
+    const std::int32_t cx = openList.topX(), cy = openList.topY();
+    GridCell& current = grid[cx][cy];
+    openList.pop();
+    // A later entry for a cell that is already closed would be expanded again to no effect: a
+    // closed cell's G is final and every free neighbour was opened by its first expansion, so
+    // no neighbour can improve and the goal's state is what it was.
+    if (current.listState == 2) continue;
+    current.listState = 2;
+
+    // The nine positions in order (ny outer, nx inner), leaving out the current cell, cells
+    // outside the grid, blocked cells and diagonals past a blocked side cell. The current cell's
+    // G is held in a local: the stores below could alias it as far as the compiler knows.
+    const std::int32_t currentG = current.G;
+    for (unsigned moves = kMoves.allowed[closedNeighbours(cx, cy)]; moves != 0; moves &= moves - 1) {
+      const int n = __builtin_ctz(moves);
+      const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
+      GridCell& next = grid[nx][ny];
+      const std::int32_t state = next.listState;
+      if (state == 2) continue;
+      const std::int32_t g = currentG + kStepCost[n];
+      if (state != 1) {
+        const std::int32_t h = kHeuristicScale * (std::abs(nx - gx) + std::abs(ny - gy));
+        next.G = g;
+        next.H = h;
+        next.F = g + h;
+        next.parentX = cx;
+        next.parentY = cy;
+        next.listState = 1;
+        touched[touchedCount++] = {nx, ny};
+        openList.push(g + h, nx, ny);
+      } else if (g < next.G) {
+        next.G = g;
+        next.parentX = cx;
+        next.parentY = cy;
+        openList.push(next.H + g, nx, ny);
+      }
+    }
+    if (goal.listState == 1) break;
+  }
+
+  Plane& plane = planes[k];
+  plane.PFpathLength = 0;
+  plane.pathX[0] = gx;
+  plane.pathY[0] = gy;
+  plane.PFpathLength = 1;
+  std::int32_t x = gx, y = gy;
+  for (;;) {
+    const GridCell& cell = grid[x][y];
+    const std::int32_t px = cell.parentX, py = cell.parentY;
+    plane.pathX[plane.PFpathLength] = px;
+    plane.pathY[plane.PFpathLength] = py;
+    x = px;
+    y = py;
+    if (x == sx && y == sy) break;
+    ++plane.PFpathLength;
+    assert(plane.PFpathLength < kGridSize * kGridSize);
+  }
+  pathFound = 1;
+  resetTouchedCells(touchedCount);
+}

@@ -1,0 +1,273 @@
+// Pictures on Linux: local BMP, JPEG and GIF files decoded with stb_image and scaled with
+// stb_image_resize into the bottom-up 32-bit bitmaps that the texture loader fills.
+#include "platform/x11/picture_stb.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#include <stb/stb_image_resize.h>
+#pragma GCC diagnostic pop
+
+namespace platform {
+
+// A decoded picture: rows bottom-up, 4 bytes a pixel (blue, green, red, 0).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  stbi_uc* pixels = nullptr;  // owned; freed with stbi_image_free
+};
+
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  unsigned char* bits = nullptr;  // owned; width * height * 4 bytes, zeroed at creation
+};
+
+namespace {
+
+// Feeds stb_image from memory through its callback interface, which lets us notice a decoder
+// asking for bytes past the end: stb_image would otherwise read zeros there and hand back a
+// picture whose lower part is invented.
+struct MemoryReader {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t position;
+  bool overran;
+};
+
+int readBytes(void* user, char* out, int count) {
+  auto* reader = static_cast<MemoryReader*>(user);
+  if (count <= 0) return 0;
+  const std::size_t left = reader->size - reader->position;
+  if (left == 0) {
+    reader->overran = true;
+    return 0;
+  }
+  const std::size_t n = left < static_cast<std::size_t>(count) ? left : static_cast<std::size_t>(count);
+  std::memcpy(out, reader->data + reader->position, n);
+  reader->position += n;
+  return static_cast<int>(n);
+}
+
+void skipBytes(void* user, int count) {
+  auto* reader = static_cast<MemoryReader*>(user);
+  if (count < 0) {
+    const std::size_t back = static_cast<std::size_t>(-static_cast<long long>(count));
+    reader->position -= back < reader->position ? back : reader->position;
+    return;
+  }
+  const std::size_t left = reader->size - reader->position;
+  if (static_cast<std::size_t>(count) > left) {
+    reader->overran = true;
+    reader->position = reader->size;
+  } else {
+    reader->position += static_cast<std::size_t>(count);
+  }
+}
+
+int atEnd(void* user) {
+  const auto* reader = static_cast<const MemoryReader*>(user);
+  return reader->position >= reader->size;
+}
+
+constexpr stbi_io_callbacks kCallbacks = {readBytes, skipBytes, atEnd};
+
+// Turns stb_image's top-down R, G, B, A pixels into bottom-up B, G, R, 0 in place. Alpha is
+// dropped, as drawing a picture into a bitmap does; stb_image leaves the transparent pixels of
+// a GIF black.
+void toBottomUpBgr(stbi_uc* pixels, int width, int height) {
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  for (std::size_t i = 0; i < count; ++i) {
+    stbi_uc* p = pixels + i * 4;
+    std::swap(p[0], p[2]);
+    p[3] = 0;
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(pixels + static_cast<std::size_t>(top) * rowBytes,
+                     pixels + static_cast<std::size_t>(top + 1) * rowBytes,
+                     pixels + static_cast<std::size_t>(bottom) * rowBytes);
+}
+
+// stb_image 2.27 builds a JPEG Huffman table without checking that the table's code counts
+// add up to at most 256, and writes past the table when they don't. Walk the file's markers
+// as the decoder will (bytes past the end read as 0, as it reads them) and refuse such a
+// table before the decoder sees it; a file that isn't a JPEG passes untouched.
+bool jpegHuffmanTablesFit(const unsigned char* data, std::size_t size) {
+  auto byteAt = [&](std::size_t i) -> unsigned { return i < size ? data[i] : 0u; };
+  std::size_t pos = 0;
+  if (byteAt(0) != 0xFF) return true;
+  while (pos < size && data[pos] == 0xFF) ++pos;
+  if (byteAt(pos++) != 0xD8) return true;  // no start of image: the decoder stops there
+  while (pos < size) {
+    if (data[pos] != 0xFF) {  // padding or entropy-coded data: look for the next marker
+      ++pos;
+      continue;
+    }
+    while (pos < size && data[pos] == 0xFF) ++pos;
+    if (pos >= size) break;
+    const unsigned marker = data[pos++];
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (marker == 0xD9) break;
+    const std::size_t length = byteAt(pos) << 8 | byteAt(pos + 1);
+    if (marker != 0xC4) {
+      pos += length < 2 ? 2 : length;
+      continue;
+    }
+    long left = static_cast<long>(length) - 2;
+    std::size_t table = pos + 2;
+    while (left > 0) {
+      const unsigned header = byteAt(table);
+      if ((header >> 4) > 1 || (header & 15) > 3) return true;  // the decoder refuses it
+      unsigned codes = 0;
+      for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(table + i);
+      if (codes > 256) return false;
+      table += 17 + codes;
+      left -= 17 + static_cast<long>(codes);
+    }
+    pos = table;
+  }
+  return true;
+}
+
+// Reads a whole regular file; false when it can't be opened or read.
+bool readWholeFile(const char* path, std::vector<unsigned char>& contents) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (ok) {
+    contents.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < contents.size()) {
+      const ssize_t n = read(fd, contents.data() + done, contents.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    contents.resize(done);  // a file that shrank while being read is judged by what was read
+  }
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+namespace x11 {
+
+Picture* decodePicture(const unsigned char* data, std::size_t size) {
+  if (!data || size == 0 || !jpegHuffmanTablesFit(data, size)) return nullptr;
+  MemoryReader reader{data, size, 0, false};
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load_from_callbacks(&kCallbacks, &reader, &width, &height, &channels, 4);
+  if (!pixels) return nullptr;
+  if (reader.overran || width <= 0 || height <= 0) {  // truncated: refuse, don't guess the rest
+    stbi_image_free(pixels);
+    return nullptr;
+  }
+  toBottomUpBgr(pixels, width, height);
+  auto* picture = new Picture;
+  picture->width = width;
+  picture->height = height;
+  picture->pixels = pixels;
+  return picture;
+}
+
+bool pictureHeaderSize(const unsigned char* data, std::size_t size, int& width, int& height) {
+  width = height = 0;
+  if (!data || size == 0 || !jpegHuffmanTablesFit(data, size)) return false;
+  MemoryReader reader{data, size, 0, false};
+  int channels = 0;
+  return stbi_info_from_callbacks(&kCallbacks, &reader, &width, &height, &channels) != 0;
+}
+
+}  // namespace x11
+
+// Local files only: a URL is never fetched. The saver names its files with a backslash
+// between folder and file, which on this system is a '/'.
+Picture* loadPicture(const char* path) {
+  if (!path || std::strstr(path, "http://")) return nullptr;
+  std::string local(path);
+  for (char& c : local)
+    if (c == '\\') c = '/';
+  std::vector<unsigned char> contents;
+  if (!readWholeFile(local.c_str(), contents)) return nullptr;
+  return x11::decodePicture(contents.data(), contents.size());
+}
+
+// Pictures are kept in pixels; converting their extent to a physical unit and back at the
+// screen's logical resolution gives the same numbers.
+void getPictureSize(const Picture* picture, int& width, int& height) {
+  width = picture ? picture->width : 0;
+  height = picture ? picture->height : 0;
+}
+
+void releasePicture(Picture* picture) {
+  if (!picture) return;
+  stbi_image_free(picture->pixels);
+  delete picture;
+}
+
+Bitmap* createBitmap(int width, int height, unsigned char** bits) {
+  if (bits) *bits = nullptr;
+  if (width <= 0 || height <= 0 || width > INT_MAX / 4) return nullptr;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  if (static_cast<std::size_t>(height) > SIZE_MAX / rowBytes) return nullptr;
+  auto* memory = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(height), rowBytes));
+  if (!memory) return nullptr;
+  auto* bitmap = new Bitmap;
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->bits = memory;
+  if (bits) *bits = memory;
+  return bitmap;
+}
+
+// Both buffers are bottom-up, so scaling one into the other keeps the picture upright. The
+// filters are stb_image_resize's: Catmull-Rom when enlarging, Mitchell when shrinking. A
+// failed resize leaves the bitmap black, like a drawing error on other systems.
+void renderPicture(const Picture* picture, Bitmap* bitmap) {
+  if (!picture || !bitmap) return;
+  if (picture->width == bitmap->width && picture->height == bitmap->height) {
+    std::memcpy(bitmap->bits, picture->pixels,
+                static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height) * 4);
+    return;
+  }
+  stbir_resize_uint8_generic(picture->pixels, picture->width, picture->height, picture->width * 4,
+                             bitmap->bits, bitmap->width, bitmap->height, bitmap->width * 4, 4,
+                             STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                             STBIR_COLORSPACE_LINEAR, nullptr);
+}
+
+void deleteBitmap(Bitmap* bitmap) {
+  if (!bitmap) return;
+  std::free(bitmap->bits);
+  delete bitmap;
+}
+
+}  // namespace platform

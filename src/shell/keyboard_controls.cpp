@@ -1,0 +1,55 @@
+// Keys into actions: one-shot actions on every key-down (camera, firing, the autopilots of planes
+// 1 to 10) and, once per frame, the held keys that fly plane 0 and tune the hover.
+#include "shell/keyboard_controls.h"
+
+#include "physics/flight_control.h"
+#include "physics/scene.h"
+#include "platform/platform.h"
+#include "render/scene_renderer.h"
+#include "shell/window_procedure.h"
+
+const int cameraModeCount = 5;
+
+namespace {
+
+constexpr double kHoverHeightStep = 0.01;  // per frame while A or Z is held
+
+}  // namespace
+
+// Runs on every key-down the window procedure receives, auto-repeats included, so a held C
+// keeps cycling the camera and a held Ctrl keeps switching the autopilots over.
+void keyDownActions(unsigned virtualKey) {
+  if (virtualKey == 'C' || virtualKey == platform::kVkNumpad3) {
+    cameraMode += 1;
+    if (cameraMode > cameraModeCount) cameraMode = 1;
+  }
+  if (virtualKey == 'W') fireProjectile(0);
+  if (virtualKey == platform::kVkControl) {
+    // Plane 0 is flown from the keyboard and never gets an autopilot. A plane switched off
+    // plans a new route when it is next switched on.
+    for (int k = 1; k < kPlaneCount; ++k) {
+      Plane& plane = planes[k];
+      if (plane.autopilotOn) {
+        plane.autopilotOn = false;
+        plane.PlaneState = 1;
+      } else {
+        plane.autopilotOn = true;
+      }
+    }
+  }
+}
+
+// Called first in every frame; several keys may act in the same frame. The hover height step is
+// taken in double precision and stored back in single precision, and Z stops lowering it only
+// once it is at or below zero, so it can end up to one step below zero.
+void applyHeldKeys() {
+  if (keys[platform::kVkUp]) thrustForward(0);
+  if (keys[platform::kVkDown]) thrustReverse(0);
+  if (keys[platform::kVkLeft]) steerLeft(0);
+  if (keys[platform::kVkRight]) steerRight(0);
+  if (keys['A']) desiredZ = static_cast<float>(desiredZ + kHoverHeightStep);
+  if (keys['Z'] && desiredZ > 0) desiredZ = static_cast<float>(desiredZ - kHoverHeightStep);
+  if (keys[platform::kVkSpace]) brakePlane(0);
+  if (keys['V']) zforce -= zinc;
+  if (keys['F']) zforce += zinc;
+}

@@ -1,0 +1,48 @@
+// libFuzzer target: a picture file's bytes through the X11 backend's decoder, then drawn
+// scaled into a bitmap and byte-swapped as the texture loader does.
+#include <cstddef>
+#include <cstdint>
+
+#include "gl/image_texture.h"
+#include "platform/platform.h"
+#include "platform/x11/picture_stb.h"
+
+namespace {
+
+// Headers may promise pictures of up to 2^24 pixels a side, which stb_image allocates before
+// reading a single pixel; such inputs measure the machine's memory, not the decoder.
+constexpr long long kMaxPixels = 1 << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  int width = 0, height = 0;
+  if (platform::x11::pictureHeaderSize(data, size, width, height) &&
+      static_cast<long long>(width) * height > kMaxPixels)
+    return 0;
+
+  platform::Picture* picture = platform::x11::decodePicture(data, size);
+  if (!picture) return 0;
+  platform::getPictureSize(picture, width, height);
+  if (width <= 0 || height <= 0) __builtin_trap();
+
+  // The last byte picks the largest side allowed, 1 to 512, so the scaling runs both ways.
+  // The program shrinks a side by more than about 1.4 times only past the GL maximum; far
+  // steeper shrinking costs time in proportion and finds nothing new, so it stops at 16 times.
+  int maxSide = 1 << (data[size - 1] % 10);
+  while (width > maxSide * 16 || height > maxSide * 16) maxSide *= 2;
+  const int textureWidth = textureSide(width, maxSide), textureHeight = textureSide(height, maxSide);
+  unsigned char* bits = nullptr;
+  platform::Bitmap* bitmap = platform::createBitmap(textureWidth, textureHeight, &bits);
+  if (bitmap) {
+    platform::renderPicture(picture, bitmap);
+    const std::size_t count = static_cast<std::size_t>(textureWidth) * textureHeight;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (bits[i * 4 + 3] != 0) __builtin_trap();  // the fourth byte carries no colour
+      bits[i * 4 + 3] = 255;
+    }
+    platform::deleteBitmap(bitmap);
+  }
+  platform::releasePicture(picture);
+  return 0;
+}

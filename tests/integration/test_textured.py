@@ -1,0 +1,79 @@
+"""The textured build as a user meets it: its images in data/ and info/ beside the program,
+start-up refused with "Initialization Failed." when one of them is missing, and the plain
+build needing none of them."""
+
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+import harness
+
+
+class TexturedBuildTest(harness.ServerTestCase):
+
+    def install(self, name, with_images):
+        """Copies the program (and its image folders) into a folder of its own; returns the
+        copied program's path."""
+        folder = tempfile.mkdtemp(prefix="vantorel-install-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        shutil.copy2(harness.program(name), folder)
+        if with_images:
+            for sub in ("data", "info"):
+                shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
+        return os.path.join(folder, name)
+
+    def wait_for_exit(self, saver, timeout=15):
+        """Waits for the program to end, confirming any message box it shows on the way."""
+        deadline = time.time() + timeout
+        while saver.alive() and time.time() < deadline:
+            for box in self.server.find_windows("OpenGL! ERROR"):
+                self.server.xdotool("windowfocus", "--sync", str(box), check=False)
+                self.server.xdotool("key", "--window", str(box), "Return", check=False)
+            time.sleep(0.1)
+        return saver.wait(timeout=max(1, deadline - time.time()))
+
+    def assert_runs_then_quits_on_escape(self, saver):
+        window = self.server.wait_for_window("Start")
+        time.sleep(1.5)
+        self.assertTrue(saver.alive(), saver.stderr())
+        self.assertNotIn("Initialization Failed.", saver.stderr())
+        self.server.xdotool("windowfocus", "--sync", str(window))
+        # Escape is read from the key table once a frame: hold it until the program ends.
+        self.server.xdotool("keydown", "Escape")
+        try:
+            code = saver.wait(timeout=10)
+        finally:
+            self.server.xdotool("keyup", "Escape", check=False)
+        # The exit code is the last message's, whatever that was; a signal would be negative.
+        self.assertGreaterEqual(code, 0)
+        return window
+
+    def test_missing_image_refuses_to_start(self):
+        program = self.install("vantorel-textured", with_images=True)
+        # Never drawn, but part of the set: its absence still stops the start.
+        os.remove(os.path.join(os.path.dirname(program), "data", "bb3.gif"))
+        saver = self.start(program, "/s")
+        self.server.wait_for_window("OpenGL! ERROR", timeout=15)
+        self.server.screenshot(self.artifact("textured-missing-image.png"))
+        self.assertEqual(self.wait_for_exit(saver), 0)
+        self.assertIn("OpenGL! ERROR", saver.stderr())
+        self.assertIn("Initialization Failed.", saver.stderr())
+        self.assertEqual(self.server.find_windows("Start"), [])
+
+    def test_starts_with_all_images(self):
+        program = self.install("vantorel-textured", with_images=True)
+        saver = self.start(program, "/s")
+        window = self.server.wait_for_window("Start")
+        self.server.screenshot(self.artifact("textured-show.png"), window)
+        self.assert_runs_then_quits_on_escape(saver)
+
+    def test_plain_build_needs_no_image_folders(self):
+        program = self.install("vantorel-plain", with_images=False)
+        saver = self.start(program, "/s")
+        self.assert_runs_then_quits_on_escape(saver)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,189 @@
+// The X11 backend's pictures: BMP, JPEG and GIF files decoded, drawn upright and scaled into
+// bottom-up bitmaps; damaged files, folders and URLs refused.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "test_pictures.h"
+
+namespace {
+
+using testsupport::TestRgb;
+
+constexpr TestRgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+
+// The file drawn into a width x height bitmap, as the texture loader does; empty when the
+// file was refused.
+struct Drawn {
+  int pictureWidth = 0, pictureHeight = 0;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> bits;  // bottom-up, blue, green, red, unused
+
+  TestRgb at(int x, int row) const {  // row 0 is the bottom row
+    const std::uint8_t* p = &bits[(static_cast<std::size_t>(row) * width + x) * 4];
+    return {p[2], p[1], p[0]};
+  }
+  std::uint8_t fourthByte(int x, int row) const { return bits[(static_cast<std::size_t>(row) * width + x) * 4 + 3]; }
+};
+
+Drawn draw(const std::string& path, int width = 0, int height = 0) {
+  Drawn drawn;
+  platform::Picture* picture = platform::loadPicture(path.c_str());
+  if (!picture) return drawn;
+  platform::getPictureSize(picture, drawn.pictureWidth, drawn.pictureHeight);
+  drawn.width = width ? width : drawn.pictureWidth;
+  drawn.height = height ? height : drawn.pictureHeight;
+  unsigned char* bits = nullptr;
+  platform::Bitmap* bitmap = platform::createBitmap(drawn.width, drawn.height, &bits);
+  if (bitmap) {
+    platform::renderPicture(picture, bitmap);
+    drawn.bits.assign(bits, bits + static_cast<std::size_t>(drawn.width) * drawn.height * 4);
+    platform::deleteBitmap(bitmap);
+  }
+  platform::releasePicture(picture);
+  return drawn;
+}
+
+bool dominant(TestRgb c, TestRgb wanted) {
+  auto near = [](int a, int b) { return b ? a > 180 : a < 75; };
+  return near(c.r, wanted.r) && near(c.g, wanted.g) && near(c.b, wanted.b);
+}
+
+TEST(PictureTest, DrawsEveryFormatUprightIntoBottomUpRows) {
+  // Five wide (so BMP rows need padding), three high: red over green over blue.
+  auto rows = [](int, int y) { return y == 0 ? kRed : y == 1 ? kGreen : kBlue; };
+  struct Case {
+    const char* name;
+    bool (*write)(const std::string&, int, int, const testsupport::PixelFunction&);
+  };
+  const Case cases[] = {
+      {"bottom-up.bmp", [](const std::string& p, int w, int h, const testsupport::PixelFunction& f) { return testsupport::writeBmp(p, w, h, f, false); }},
+      {"top-down.bmp", [](const std::string& p, int w, int h, const testsupport::PixelFunction& f) { return testsupport::writeBmp(p, w, h, f, true); }},
+      {"rows.gif", testsupport::writeGif},
+  };
+  testsupport::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path() + "/" + c.name;
+    ASSERT_TRUE(c.write(path, 5, 3, rows));
+    const Drawn drawn = draw(path);
+    ASSERT_FALSE(drawn.bits.empty());
+    EXPECT_EQ(drawn.pictureWidth, 5);
+    EXPECT_EQ(drawn.pictureHeight, 3);
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(drawn.at(x, 0), kBlue);
+      EXPECT_EQ(drawn.at(x, 1), kGreen);
+      EXPECT_EQ(drawn.at(x, 2), kRed);
+      EXPECT_EQ(drawn.fourthByte(x, 0), 0);
+    }
+  }
+}
+
+TEST(PictureTest, ScalesToTheBitmapKeepingLeftLeftAndTopUp) {
+  struct Case {
+    int pictureWidth, pictureHeight, width, height;
+  };
+  const Case cases[] = {{300, 400, 256, 512}, {181, 182, 128, 256}, {3, 3, 4, 4}, {640, 20, 64, 16}};
+  testsupport::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight));
+    // Green left third; to its right red above blue.
+    auto picture = [&](int x, int y) {
+      return 3 * x < c.pictureWidth ? kGreen : 2 * y < c.pictureHeight ? kRed : kBlue;
+    };
+    const std::string path = dir.path() + "/scaled.bmp";
+    ASSERT_TRUE(testsupport::writeBmp(path, c.pictureWidth, c.pictureHeight, picture));
+    const Drawn drawn = draw(path, c.width, c.height);
+    ASSERT_FALSE(drawn.bits.empty());
+    EXPECT_TRUE(dominant(drawn.at(0, 0), kGreen));
+    EXPECT_TRUE(dominant(drawn.at(0, c.height - 1), kGreen));
+    EXPECT_TRUE(dominant(drawn.at(c.width - 1, 0), kBlue));
+    EXPECT_TRUE(dominant(drawn.at(c.width - 1, c.height - 1), kRed));
+  }
+}
+
+TEST(PictureTest, RefusesDamagedFilesFoldersAndMissingFiles) {
+  testsupport::ScratchDir dir;
+  const std::string bmpPath = dir.path() + "/whole.bmp", gifPath = dir.path() + "/whole.gif";
+  auto checker = [](int x, int y) { return (x / 4 + y / 4) % 2 ? kRed : kBlue; };
+  ASSERT_TRUE(testsupport::writeBmp(bmpPath, 64, 64, checker));
+  ASSERT_TRUE(testsupport::writeGif(gifPath, 64, 64, checker));
+  const auto bmp = testsupport::readFile(bmpPath), gif = testsupport::readFile(gifPath);
+  const auto jpeg = testsupport::readFile(std::string(VANTOREL_ASSETS_DIR) + "/info/1.jpg");
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_NE(draw(bmpPath).bits.size(), 0u);
+  ASSERT_NE(draw(gifPath).bits.size(), 0u);
+
+  auto cut = [](const std::vector<std::uint8_t>& whole, std::size_t size) {
+    return std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size));
+  };
+  // A JPEG whose frame header says the picture is 0 pixels wide.
+  auto zeroWidth = jpeg;
+  for (std::size_t i = 0; i + 8 < zeroWidth.size(); ++i)
+    if (zeroWidth[i] == 0xFF && zeroWidth[i + 1] == 0xC0) {
+      zeroWidth[i + 7] = zeroWidth[i + 8] = 0;
+      break;
+    }
+  // A JPEG whose first Huffman table claims 16 x 255 codes: more than a table holds.
+  auto tooManyCodes = jpeg;
+  for (std::size_t i = 0; i + 21 < tooManyCodes.size(); ++i)
+    if (tooManyCodes[i] == 0xFF && tooManyCodes[i + 1] == 0xC4) {
+      for (std::size_t k = 0; k < 16; ++k) tooManyCodes[i + 5 + k] = 255;
+      break;
+    }
+  const std::string text = "not a picture at all";
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> contents;
+  };
+  const Case cases[] = {
+      {"empty.bmp", {}},
+      {"text.jpg", std::vector<std::uint8_t>(text.begin(), text.end())},
+      {"header-cut.bmp", cut(bmp, 20)},
+      {"pixels-cut.bmp", cut(bmp, bmp.size() - 100)},
+      {"cut.gif", cut(gif, gif.size() * 3 / 5)},
+      {"cut.jpg", cut(jpeg, jpeg.size() / 2)},
+      {"zero-width.jpg", zeroWidth},
+      {"too-many-codes.jpg", tooManyCodes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path() + "/" + c.name;
+    ASSERT_TRUE(testsupport::writeFile(path, c.contents));
+    EXPECT_EQ(platform::loadPicture(path.c_str()), nullptr);
+  }
+  ASSERT_EQ(mkdir((dir.path() + "/folder.bmp").c_str(), 0700), 0);
+  EXPECT_EQ(platform::loadPicture((dir.path() + "/folder.bmp").c_str()), nullptr);
+  EXPECT_EQ(platform::loadPicture((dir.path() + "/missing.bmp").c_str()), nullptr);
+}
+
+TEST(PictureTest, ReadsLocalFilesOnlyWithBackslashesAsSeparators) {
+  testsupport::ScratchDir dir;
+  auto plain = [](int, int) { return kGreen; };
+  ASSERT_EQ(mkdir((dir.path() + "/data").c_str(), 0700), 0);
+  ASSERT_TRUE(testsupport::writeBmp(dir.path() + "/data/pic.bmp", 2, 2, plain));
+  EXPECT_FALSE(draw(dir.path() + "/data\\pic.bmp").bits.empty());
+
+  // The local folder "http:" holds a picture, but a name with "http://" is never opened.
+  ASSERT_EQ(mkdir((dir.path() + "/http:").c_str(), 0700), 0);
+  ASSERT_TRUE(testsupport::writeBmp(dir.path() + "/http:/pic.bmp", 2, 2, plain));
+  EXPECT_FALSE(draw(dir.path() + "/http:/pic.bmp").bits.empty());
+  EXPECT_EQ(platform::loadPicture((dir.path() + "/http://pic.bmp").c_str()), nullptr);
+  EXPECT_EQ(platform::loadPicture("http://localhost/pic.bmp"), nullptr);
+}
+
+TEST(PictureTest, CreateBitmapRefusesEmptyAndOversizedBitmaps) {
+  const int sizes[][2] = {{0, 4}, {4, 0}, {-1, 4}, {1 << 30, 4}};
+  for (const auto& size : sizes) {
+    unsigned char* bits = reinterpret_cast<unsigned char*>(1);
+    EXPECT_EQ(platform::createBitmap(size[0], size[1], &bits), nullptr);
+    EXPECT_EQ(bits, nullptr);
+  }
+}
+
+}  // namespace
