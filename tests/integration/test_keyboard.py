@@ -19,7 +19,7 @@ class KeyboardTest(harness.ServerTestCase):
 
     def test_every_control_key_in_a_running_show(self):
         saver = self.start(PROGRAM, "/s")
-        window = self.server.wait_for_window("Start")
+        window = self.server.wait_for_window("(Start|FPS: .*)")
         self.server.xdotool("windowfocus", "--sync", str(window))
 
         self.server.xdotool("key", "ctrl")  # autopilots of planes 1 to 10 on: they plan at once
@@ -37,7 +37,7 @@ class KeyboardTest(harness.ServerTestCase):
         time.sleep(0.5)
 
         self.assertIsNone(saver.process.poll(), "the show ended on a control key")
-        self.assertIn(window, self.server.find_windows("Start"))
+        self.assertIn(window, self.server.find_windows("(Start|FPS: .*)"))
         self.server.xdotool("keydown", "Escape")
         time.sleep(0.3)
         self.server.xdotool("keyup", "Escape")

@@ -65,7 +65,9 @@ class ShowTest(SpineTestCase):
 
     def start_show(self, *args):
         saver = self.start(PROGRAM, *(args or ("/s",)))
-        window = self.server.wait_for_window("Start")
+        # The first frame replaces "Start" with the frame rate; from then on the show is
+        # running and reads the pointer as it moves.
+        window = self.server.wait_for_window("FPS: .*")
         return saver, window
 
     def test_full_screen_window_titled_start_without_cursor_ends_on_escape(self):
@@ -75,7 +77,7 @@ class ShowTest(SpineTestCase):
                       self.server.window_property(window, "_NET_WM_STATE"))
         self.assertFalse(self.x.cursor_visible())  # the pointer starts over the window
         shot = self.server.screenshot(self.artifact("show-640x480.png"))
-        self.assertEqual(harness.region_maxima(shot, 0, 0, 640, 480), (0.0, 0.0, 0.0))
+        self.assertGreater(max(harness.region_maxima(shot, 0, 0, 640, 480)), 0.5)  # the city
 
         self.press_escape(window)
         # The exit code is the last message's: here the Escape key-down (27).
@@ -125,18 +127,19 @@ class RefusedModeTest(SpineTestCase):
         self.assertGreater(max(harness.region_maxima(shot, x, y, width, height)), 0.5)
         self.answer_box("GL", "Return")  # Yes is the default button
 
-        window = self.server.wait_for_window("Start")
+        window = self.server.wait_for_window("(Start|FPS: .*)")
         self.assertEqual(self.server.geometry(window), (0, 0, 640, 480))
         self.assertNotIn("_NET_WM_STATE_FULLSCREEN",
                          self.server.window_property(window, "_NET_WM_STATE"))
         self.server.xdotool("mousemove", "320", "240")  # over the window; only records
         time.sleep(0.3)
         self.assertTrue(self.x.cursor_visible())
-        # On a grey desktop the black window covers exactly 640 x 480 at the top left.
+        # On a grey desktop the window, black behind the city, covers exactly 640 x 480 at the
+        # top left.
         self.server.run("xsetroot", "-solid", "#808080")
         time.sleep(0.5)
         shot = self.server.screenshot(self.artifact("windowed-after-yes.png"))
-        self.assertEqual(harness.region_maxima(shot, 0, 0, 640, 480), (0.0, 0.0, 0.0))
+        self.assertEqual(min(harness.region_minima(shot, 0, 0, 640, 480)), 0.0)
         for region in ((640, 0, 384, 768), (0, 480, 1024, 288)):
             self.assertGreater(min(harness.region_minima(shot, *region)), 0.4, region)
         self.assertTrue(saver.alive())
@@ -152,7 +155,7 @@ class RefusedModeTest(SpineTestCase):
         self.answer_box("ERROR", "Return")
         self.assertEqual(saver.wait(), 0)
         self.assertEqual(saver.stderr(), QUESTION + "\nERROR: Program Will Now Close.\n")
-        self.assertEqual(self.server.find_windows("Start"), [])
+        self.assertEqual(self.server.find_windows("(Start|FPS: .*)"), [])
 
     def test_a_termination_signal_closes_an_open_question(self):
         saver = self.start(PROGRAM, "/s")
@@ -175,13 +178,18 @@ class PreviewTest(SpineTestCase):
     def test_fills_its_host_survives_big_mouse_moves_and_ends_with_the_host(self):
         host, saver, child = self.start_preview()
         self.assertEqual(self.server.geometry(child), self.HOST)
-        self.assertIn("Vantorel", self.server.run("xwininfo", "-id", str(child)))
+        # "Vantorel" until the first frame puts the frame rate in its place.
+        self.assertRegex(self.server.run("xwininfo", "-id", str(child)), '"(Vantorel|FPS: 0.1)"')
         self.assertIn(str(child), self.server.run("xdotool", "search", "--class", "OpenGL"))
         self.server.run("xsetroot", "-solid", "#808080")
         time.sleep(0.5)
         shot = self.server.screenshot(self.artifact("preview-in-host.png"))
-        # The host's red is covered everywhere by the black preview; the grey desktop is not.
-        self.assertEqual(harness.region_maxima(shot, *self.HOST), (0.0, 0.0, 0.0))
+        # The host's red is covered everywhere by the preview: each corner of the host shows
+        # the scene's black background somewhere. The grey desktop is not covered.
+        x, y, width, height = self.HOST
+        for cx, cy in ((x, y), (x + width - 20, y), (x, y + height - 20),
+                       (x + width - 20, y + height - 20)):
+            self.assertEqual(harness.region_minima(shot, cx, cy, 20, 20)[0], 0.0, (cx, cy))
         self.assertGreater(min(harness.region_minima(shot, 0, 0, 640, 40)), 0.4)
         self.assertGreater(min(harness.region_minima(shot, 370, 0, 270, 480)), 0.4)
 
@@ -243,7 +251,7 @@ class DisplayModeRestoreTest(unittest.TestCase):
         saver = harness.Saver(self.server, PROGRAM, "/s")
         self.addCleanup(saver.stderr_file.close)
         self.addCleanup(saver.stop)
-        window = self.server.wait_for_window("Start")
+        window = self.server.wait_for_window("FPS: .*")  # the first frame has run
         self.assertEqual(self.server.current_mode(), "640x480")
         return saver, window
 
@@ -277,7 +285,7 @@ class DisplayModeRestoreTest(unittest.TestCase):
                 saver.wait(timeout=10)
                 self.assertTrue(wait_until(lambda: self.server.current_mode() == "1024x768",
                                            timeout=10), f"still {self.server.current_mode()}")
-                self.assertEqual(self.server.find_windows("Start"), [])
+                self.assertEqual(self.server.find_windows("(Start|FPS: .*)"), [])
 
 
 if __name__ == "__main__":

@@ -35,7 +35,7 @@ class TexturedBuildTest(harness.ServerTestCase):
         return saver.wait(timeout=max(1, deadline - time.time()))
 
     def assert_runs_then_quits_on_escape(self, saver):
-        window = self.server.wait_for_window("Start")
+        window = self.server.wait_for_window("(Start|FPS: .*)")
         time.sleep(1.5)
         self.assertTrue(saver.alive(), saver.stderr())
         self.assertNotIn("Initialization Failed.", saver.stderr())
@@ -60,12 +60,12 @@ class TexturedBuildTest(harness.ServerTestCase):
         self.assertEqual(self.wait_for_exit(saver), 0)
         self.assertIn("OpenGL! ERROR", saver.stderr())
         self.assertIn("Initialization Failed.", saver.stderr())
-        self.assertEqual(self.server.find_windows("Start"), [])
+        self.assertEqual(self.server.find_windows("(Start|FPS: .*)"), [])
 
     def test_starts_with_all_images(self):
         program = self.install("vantorel-textured", with_images=True)
         saver = self.start(program, "/s")
-        window = self.server.wait_for_window("Start")
+        window = self.server.wait_for_window("(Start|FPS: .*)")
         self.server.screenshot(self.artifact("textured-show.png"), window)
         self.assert_runs_then_quits_on_escape(saver)
 
