@@ -76,8 +76,10 @@ class ShowTest(SpineTestCase):
         self.assertIn("_NET_WM_STATE_FULLSCREEN",
                       self.server.window_property(window, "_NET_WM_STATE"))
         self.assertFalse(self.x.cursor_visible())  # the pointer starts over the window
-        shot = self.server.screenshot(self.artifact("show-640x480.png"))
-        self.assertGreater(max(harness.region_maxima(shot, 0, 0, 640, 480)), 0.5)  # the city
+        # The title changes before the first frame is drawn and swapped: allow for that.
+        shot = self.artifact("show-640x480.png")
+        self.assertTrue(wait_until(lambda: max(harness.region_maxima(
+            self.server.screenshot(shot), 0, 0, 640, 480)) > 0.5, timeout=5), "no city drawn")
 
         self.press_escape(window)
         # The exit code is the last message's: here the Escape key-down (27).
