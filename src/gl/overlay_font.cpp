@@ -13,9 +13,8 @@ GLuint fontListBase = 0;
 namespace {
 
 constexpr int kFirstCode = 32;
-constexpr int kGlyphCount = 96;   // codes 32..127 carry glyphs
-constexpr int kListCount = 256;   // one list for every byte value
-constexpr int kCharHeight = 10;   // pixels, the character height (not the cell height)
+constexpr int kGlyphCount = 96;  // codes 32..127
+constexpr int kCharHeight = 10;  // pixels, the character height (not the cell height)
 constexpr int kTextCapacity = 256;
 
 char text[kTextCapacity];
@@ -23,17 +22,12 @@ char text[kTextCapacity];
 // call whatever lists later reuse them, so printing checks this instead of trusting names.
 bool fontLive = false;
 
-GLuint firstList() { return fontListBase - static_cast<GLuint>(kFirstCode); }
-
 }  // namespace
 
-// Needs a current rendering context. The lists come in one block of 256, one per byte value,
-// starting at fontListBase - 32 (the list base printing uses), so that any byte of a line
-// names a list of the font and never another list of the program: codes 32..127 hold glyphs,
-// every other code a blank one-pixel bitmap that does not move the raster position. A glyph
-// the platform can't supply is blank too.
+// Needs a current rendering context. A glyph the platform can't supply gets an empty list,
+// so printing it draws nothing.
 void buildOverlayFont() {
-  fontListBase = glGenLists(kListCount) + static_cast<GLuint>(kFirstCode);
+  fontListBase = glGenLists(kGlyphCount);
   fontLive = true;
   std::vector<platform::GlyphBitmap> glyphs;
   platform::rasterizeGlyphs("arial", true, kCharHeight, kFirstCode, kGlyphCount, glyphs);
@@ -46,20 +40,15 @@ void buildOverlayFont() {
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-  static const GLubyte kBlank[1] = {0};
-  for (int code = 0; code < kListCount; ++code) {
-    const int glyphIndex = code - kFirstCode;
-    const platform::GlyphBitmap* glyph =
-        glyphIndex >= 0 && static_cast<std::size_t>(glyphIndex) < glyphs.size()
-            ? &glyphs[static_cast<std::size_t>(glyphIndex)]
-            : nullptr;
-    const bool hasBits = glyph && glyph->width > 0 && glyph->height > 0 && !glyph->bits.empty();
-    glNewList(firstList() + static_cast<GLuint>(code), GL_COMPILE);
-    if (hasBits)
-      glBitmap(glyph->width, glyph->height, glyph->xOrigin, glyph->yOrigin, glyph->advance, 0.0f,
-               glyph->bits.data());
-    else
-      glBitmap(1, 1, 0.0f, 0.0f, glyph ? glyph->advance : 0.0f, 0.0f, kBlank);
+  static const GLubyte kNoBits[1] = {0};  // a blank glyph still gets a real pointer
+  for (int i = 0; i < kGlyphCount; ++i) {
+    glNewList(fontListBase + static_cast<GLuint>(i), GL_COMPILE);
+    if (static_cast<std::size_t>(i) < glyphs.size()) {
+      const platform::GlyphBitmap& glyph = glyphs[static_cast<std::size_t>(i)];
+      const bool hasBits = glyph.width > 0 && glyph.height > 0 && !glyph.bits.empty();
+      glBitmap(hasBits ? glyph.width : 0, hasBits ? glyph.height : 0, glyph.xOrigin,
+               glyph.yOrigin, glyph.advance, 0.0f, hasBits ? glyph.bits.data() : kNoBits);
+    }
     glEndList();
   }
   glPopClientAttrib();
@@ -77,7 +66,8 @@ void printOverlay(const char* format, ...) {
   const int length = formatted < kTextCapacity ? formatted : kTextCapacity - 1;
 
   glPushAttrib(GL_LIST_BIT);
-  glListBase(firstList());  // each byte of the text selects its own list
+  // Unsigned arithmetic: base - 32 + code names the code's list even when the base is small.
+  glListBase(fontListBase - static_cast<GLuint>(kFirstCode));
   glCallLists(length, GL_UNSIGNED_BYTE, text);
   glPopAttrib();
 }
@@ -85,6 +75,6 @@ void printOverlay(const char* format, ...) {
 void deleteOverlayFont() {
   // Deleting again must not touch lists that have since been given the same names.
   if (!fontLive) return;
-  glDeleteLists(firstList(), kListCount);
+  glDeleteLists(fontListBase, kGlyphCount);
   fontLive = false;
 }

@@ -1,10 +1,9 @@
-// Bitmap-font text over the scene: glyph display lists for the codes 32..127, in a block of
-// one list per byte value.
+// Bitmap-font text over the scene: 96 glyph display lists for the codes 32..127.
 #pragma once
 
 #include <GL/gl.h>
 
-extern GLuint fontListBase;  // the list of code 32; code c draws list fontListBase + (c - 32)
+extern GLuint fontListBase;
 
 // Needs a current rendering context.
 void buildOverlayFont();

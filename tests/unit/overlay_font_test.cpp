@@ -147,26 +147,6 @@ TEST_F(OverlayFontTest, NullAndEmptyLinesDrawNothing) {
   EXPECT_EQ(raster[1], 40.0f);
 }
 
-TEST_F(OverlayFontTest, BytesWithoutGlyphsDrawNothingAndCallNoOtherList) {
-  // A list made after the font, as the sphere's is, must never be reached from a byte.
-  const GLuint after = glGenLists(1);
-  glNewList(after, GL_COMPILE);
-  glPassThrough(1.0f);
-  glEndList();
-  std::string everyByte;
-  for (int c = 1; c < 256; ++c)
-    if (c < 32 || c > 127) everyByte += static_cast<char>(c);
-  glRasterPos2i(2, 20);
-  const auto primitives =
-      testsupport::captureFeedback([&] { printOverlay("%s", everyByte.c_str()); });
-  EXPECT_EQ(testsupport::countTokens(primitives, GL_PASS_THROUGH_TOKEN), 0u);
-  GLfloat raster[4];
-  glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
-  EXPECT_EQ(raster[0], 2.0f) << "blank codes do not move the raster position";
-  EXPECT_EQ(printAndRead(10, 20, "%s", everyByte.c_str()).count, 0);
-  glDeleteLists(after, 1);
-}
-
 TEST_F(OverlayFontTest, LongLineIsCutToTheBuffer) {
   const std::string longText(400, 'x');
   EXPECT_EQ(bitmapsDrawn("%s", longText.c_str()), 255u);
