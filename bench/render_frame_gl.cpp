@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -218,6 +219,8 @@ void BM_FrameAndFloor(benchmark::State& state) {
   const Replay replay = captureReplay();
 
   double keysPacing = 0, flight = 0, physics = 0, draw = 0, swap = 0, replaySwap = 0;
+  // The fastest of each, too: on a shared machine the minima are steadier than the means.
+  double frameMin = 1e9, floorMin = 1e9;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     applyHeldKeys();
@@ -241,6 +244,8 @@ void BM_FrameAndFloor(benchmark::State& state) {
     draw += millisecondsBetween(t3, t4);
     swap += millisecondsBetween(t4, t5);
     replaySwap += millisecondsBetween(t5, t6);
+    frameMin = std::min(frameMin, millisecondsBetween(t0, t5));
+    floorMin = std::min(floorMin, millisecondsBetween(t2, t3) + millisecondsBetween(t5, t6));
   }
   const double n = static_cast<double>(state.iterations());
   const double frame = (keysPacing + flight + physics + draw + swap) / n;
@@ -248,6 +253,9 @@ void BM_FrameAndFloor(benchmark::State& state) {
   state.counters["frame_ms"] = frame;
   state.counters["floor_ms"] = floor;
   state.counters["ratio"] = frame / floor;
+  state.counters["frame_min_ms"] = frameMin;
+  state.counters["floor_min_ms"] = floorMin;
+  state.counters["ratio_min"] = frameMin / floorMin;
   state.counters["keys_pace_ms"] = keysPacing / n;
   state.counters["flight_ms"] = flight / n;
   state.counters["physics_ms"] = physics / n;
