@@ -113,18 +113,20 @@ namespace {
 // whole grid: every other cell is still clean from the reset before.
 GridPoint touched[kGridSize * kGridSize];
 
+// Every search field back to 0; `blocked` stays as construction left it.
+void clearSearchFields(GridCell& cell) {
+  cell.listState = 0;
+  cell.G = 0;
+  cell.H = 0;
+  cell.F = 0;
+  cell.parentX = 0;
+  cell.parentY = 0;
+}
+
 // The closing reset of a search: the same end state as resetPlanner.
 void resetTouchedCells(int touchedCount) {
   openList.clear();
-  for (int i = 0; i < touchedCount; ++i) {
-    GridCell& cell = grid[touched[i].x][touched[i].y];
-    cell.listState = 0;
-    cell.G = 0;
-    cell.H = 0;
-    cell.F = 0;
-    cell.parentX = 0;
-    cell.parentY = 0;
-  }
+  for (int i = 0; i < touchedCount; ++i) clearSearchFields(grid[touched[i].x][touched[i].y]);
 }
 
 }  // namespace
@@ -132,14 +134,7 @@ void resetTouchedCells(int touchedCount) {
 void resetPlanner() {
   openList.clear();
   for (auto& column : grid) {
-    for (GridCell& cell : column) {
-      cell.listState = 0;
-      cell.G = 0;
-      cell.H = 0;
-      cell.F = 0;
-      cell.parentX = 0;
-      cell.parentY = 0;
-    }
+    for (GridCell& cell : column) clearSearchFields(cell);
   }
 }
 

@@ -4,11 +4,20 @@ build needing none of them."""
 
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 
 import harness
+
+
+def green_fraction(path, x, y, width, height):
+    """The share of a screenshot rectangle's pixels that are clearly green."""
+    out = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-fx", "g - r > 0.08 ? 1 : 0", "-format", "%[fx:mean]", "info:"],
+                         capture_output=True, text=True, check=True, timeout=20).stdout
+    return float(out)
 
 
 class TexturedBuildTest(harness.ServerTestCase):
@@ -34,8 +43,11 @@ class TexturedBuildTest(harness.ServerTestCase):
             time.sleep(0.1)
         return saver.wait(timeout=max(1, deadline - time.time()))
 
-    def assert_runs_then_quits_on_escape(self, saver):
-        window = self.server.wait_for_window("(Start|FPS: .*)")
+    def wait_for_show(self):
+        """The show's window: titled "Start" until its first frame, then by the frame rate."""
+        return self.server.wait_for_window("(Start|FPS: .*)")
+
+    def assert_runs_then_quits_on_escape(self, saver, window):
         time.sleep(1.5)
         self.assertTrue(saver.alive(), saver.stderr())
         self.assertNotIn("Initialization Failed.", saver.stderr())
@@ -65,14 +77,18 @@ class TexturedBuildTest(harness.ServerTestCase):
     def test_starts_with_all_images(self):
         program = self.install("vantorel-textured", with_images=True)
         saver = self.start(program, "/s")
-        window = self.server.wait_for_window("(Start|FPS: .*)")
-        self.server.screenshot(self.artifact("textured-show.png"), window)
-        self.assert_runs_then_quits_on_escape(saver)
+        window = self.wait_for_show()
+        time.sleep(1.5)
+        shot = self.server.screenshot(self.artifact("textured-show.png"), window)
+        # Below the planes the follow camera sees only the ground: in this build the map, whose
+        # plots there are lawns (untextured it would be white, without the set black).
+        self.assertGreater(green_fraction(shot, 0, 280, 640, 130), 0.3)
+        self.assert_runs_then_quits_on_escape(saver, window)
 
     def test_plain_build_needs_no_image_folders(self):
         program = self.install("vantorel-plain", with_images=False)
         saver = self.start(program, "/s")
-        self.assert_runs_then_quits_on_escape(saver)
+        self.assert_runs_then_quits_on_escape(saver, self.wait_for_show())
 
 
 if __name__ == "__main__":
