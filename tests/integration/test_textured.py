@@ -43,9 +43,12 @@ class TexturedBuildTest(harness.ServerTestCase):
             time.sleep(0.1)
         return saver.wait(timeout=max(1, deadline - time.time()))
 
-    def wait_for_show(self):
+    def wait_for_show(self, saver):
         """The show's window: titled "Start" until its first frame, then by the frame rate."""
-        return self.server.wait_for_window("(Start|FPS: .*)")
+        try:
+            return self.server.wait_for_window("(Start|FPS: .*)", timeout=30)
+        except AssertionError:
+            self.fail(f"no show window; running: {saver.alive()}; stderr: {saver.stderr()}")
 
     def assert_runs_then_quits_on_escape(self, saver, window):
         time.sleep(1.5)
@@ -67,7 +70,10 @@ class TexturedBuildTest(harness.ServerTestCase):
         # Never drawn, but part of the set: its absence still stops the start.
         os.remove(os.path.join(os.path.dirname(program), "data", "bb3.gif"))
         saver = self.start(program, "/s")
-        self.server.wait_for_window("OpenGL! ERROR", timeout=15)
+        try:  # a sanitizer build on a busy machine can take a while to show its first box
+            self.server.wait_for_window("OpenGL! ERROR", timeout=30)
+        except AssertionError:
+            self.fail(f"no box; running: {saver.alive()}; stderr: {saver.stderr()}")
         self.server.screenshot(self.artifact("textured-missing-image.png"))
         self.assertEqual(self.wait_for_exit(saver), 0)
         self.assertIn("OpenGL! ERROR", saver.stderr())
@@ -77,7 +83,7 @@ class TexturedBuildTest(harness.ServerTestCase):
     def test_starts_with_all_images(self):
         program = self.install("vantorel-textured", with_images=True)
         saver = self.start(program, "/s")
-        window = self.wait_for_show()
+        window = self.wait_for_show(saver)
         time.sleep(1.5)
         shot = self.server.screenshot(self.artifact("textured-show.png"), window)
         # Below the planes the follow camera sees only the ground: in this build the map, whose
@@ -88,7 +94,7 @@ class TexturedBuildTest(harness.ServerTestCase):
     def test_plain_build_needs_no_image_folders(self):
         program = self.install("vantorel-plain", with_images=False)
         saver = self.start(program, "/s")
-        self.assert_runs_then_quits_on_escape(saver, self.wait_for_show())
+        self.assert_runs_then_quits_on_escape(saver, self.wait_for_show(saver))
 
 
 if __name__ == "__main__":
