@@ -196,23 +196,18 @@ void BM_UpdateFlightOnly(benchmark::State& state) {
   }
 }
 
-void BM_CollideOnly(benchmark::State& state) {
-  const auto& snap = snapshots[static_cast<int>(state.range(0))];
-  restore(snap);
+// Collision alone, with the saver's near callback or the minimal one.
+template <dNearCallback* callback>
+void collideOnly(benchmark::State& state) {
+  restore(snapshots[static_cast<int>(state.range(0))]);
   for (auto _ : state) {
-    dSpaceCollide(space, nullptr, nearCallback);
+    dSpaceCollide(space, nullptr, callback);
     dJointGroupEmpty(contactGroup);
   }
 }
 
-void BM_BareCollideOnly(benchmark::State& state) {
-  const auto& snap = snapshots[static_cast<int>(state.range(0))];
-  restore(snap);
-  for (auto _ : state) {
-    dSpaceCollide(space, nullptr, bareNearCallback);
-    dJointGroupEmpty(contactGroup);
-  }
-}
+void BM_CollideOnly(benchmark::State& state) { collideOnly<nearCallback>(state); }
+void BM_BareCollideOnly(benchmark::State& state) { collideOnly<bareNearCallback>(state); }
 
 void BM_QuickStepOnly(benchmark::State& state) {
   const auto& snap = snapshots[static_cast<int>(state.range(0))];

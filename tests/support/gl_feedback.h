@@ -97,4 +97,14 @@ inline std::size_t countLines(const std::vector<FeedbackPrimitive>& primitives) 
   return countTokens(primitives, GL_LINE_TOKEN) + countTokens(primitives, GL_LINE_RESET_TOKEN);
 }
 
+// An orthographic cube of half-size e over a size x size viewport, with the model-view matrix
+// selected, so that feedback window coordinates map back to object coordinates exactly.
+inline void setOrthoCube(int size, float e) {
+  glViewport(0, 0, size, size);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-e, e, -e, e, -e, e);
+  glMatrixMode(GL_MODELVIEW);
+}
+
 }  // namespace testsupport

@@ -61,11 +61,7 @@ class PrimitivesTest : public ::testing::Test {
 
   void setExtent(float e) {
     extent = e;
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-e, e, -e, e, -e, e);
-    glMatrixMode(GL_MODELVIEW);
+    testsupport::setOrthoCube(kSize, e);
   }
   Point objectPoint(const FeedbackVertex& v) const { return toObject(v, extent); }
 

@@ -44,11 +44,7 @@ class TexturedPrimitivesTest : public ::testing::Test {
 
   void setExtent(float e) {
     extent = e;
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-e, e, -e, e, -e, e);
-    glMatrixMode(GL_MODELVIEW);
+    testsupport::setOrthoCube(kSize, e);
   }
   // Expects the quads' corners, in order, as (texture coordinate, object point).
   template <std::size_t N>
