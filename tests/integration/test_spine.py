@@ -3,8 +3,10 @@ question, the preview inside a host window, the configuration switches, and the 
 display mode coming back however the show ends."""
 
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -228,6 +230,30 @@ class ConfigurationTest(SpineTestCase):
                         self.x.request_close(dialog)
                     time.sleep(0.2)
                 self.assertEqual(saver.wait(), 0)
+
+
+class WithoutDialogModuleTest(SpineTestCase):
+    """The program alone in a folder, without the GTK module that shows its boxes and dialogs:
+    a show never needs it, and the settings dialog that cannot open ends the program normally."""
+
+    def setUp(self):
+        super().setUp()
+        folder = tempfile.mkdtemp(prefix="vantorel-alone-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        shutil.copy2(harness.program(PROGRAM), folder)
+        self.program = os.path.join(folder, PROGRAM)
+
+    def test_the_show_runs_and_the_dialog_ends_with_0(self):
+        saver = self.start(self.program, "/s")
+        window = self.server.wait_for_window("FPS: .*")
+        self.press_escape(window)
+        saver.wait()
+        self.assertEqual(saver.stderr(), "")
+
+        saver = self.start(self.program, "/c")
+        self.assertEqual(saver.wait(), 0)
+        self.assertIn("No message boxes or dialogs", saver.stderr())
+        self.assertEqual(self.server.find_windows("Screen Saver Config."), [])
 
 
 @unittest.skipIf(harness.mode_switching_server_available(),

@@ -23,11 +23,12 @@ def green_fraction(path, x, y, width, height):
 class TexturedBuildTest(harness.ServerTestCase):
 
     def install(self, name, with_images):
-        """Copies the program (and its image folders) into a folder of its own; returns the
-        copied program's path."""
+        """Copies the program, the dialog module beside it and (when asked) its image folders
+        into a folder of their own; returns the copied program's path."""
         folder = tempfile.mkdtemp(prefix="vantorel-install-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         shutil.copy2(harness.program(name), folder)
+        shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
         if with_images:
             for sub in ("data", "info"):
                 shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))

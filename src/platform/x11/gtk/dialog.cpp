@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/x11/gtk_session.h"
+#include "platform/x11/gtk/session.h"
 #include "resources/config_dialog.h"
 
-namespace platform {
+namespace platform::gtk {
 namespace {
 
 constexpr const char* kDialogWidgetName = "vantorel-dialog";
@@ -197,7 +196,7 @@ GtkWidget* makeControl(const DialogControl& control, ModalDialog* dialog) {
 }  // namespace
 
 std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure) {
-  if (!procedure || !x11::ensureGtk()) return -1;
+  if (!procedure || !ensureGtk()) return -1;
 
   ModalDialog dialog;
   dialog.procedure = procedure;
@@ -333,27 +332,4 @@ int getDialogItemText(DialogHandle dialog, int id, char* text, int capacity) {
   return static_cast<int>(length);
 }
 
-void setDialogItemInt(DialogHandle dialog, int id, unsigned value) {
-  setDialogItemText(dialog, id, std::to_string(value).c_str());
-}
-
-// Only an unsigned decimal number that fits 32 bits, with blanks around it at most, counts.
-unsigned getDialogItemInt(DialogHandle dialog, int id, bool* ok) {
-  if (ok) *ok = false;
-  char text[256];
-  getDialogItemText(dialog, id, text, sizeof text);
-  const char* c = text;
-  while (*c == ' ' || *c == '\t') ++c;
-  unsigned long long value = 0;
-  int digits = 0;
-  for (; *c >= '0' && *c <= '9'; ++c, ++digits) {
-    value = value * 10 + static_cast<unsigned>(*c - '0');
-    if (value > 0xFFFFFFFFull) return 0;
-  }
-  while (*c == ' ' || *c == '\t') ++c;
-  if (digits == 0 || *c != '\0') return 0;
-  if (ok) *ok = true;
-  return static_cast<unsigned>(value);
-}
-
-}  // namespace platform
+}  // namespace platform::gtk

@@ -1,19 +1,20 @@
-// Starts GTK once for the dialogs and message boxes.
-#include "platform/x11/gtk_session.h"
+// Starts GTK once for the dialogs and message boxes, and hands the module's services to the
+// backend that loads it.
+#include "platform/x11/gtk/session.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 
-#include "platform/x11/x11_display.h"
-
-namespace platform::x11 {
+namespace platform::gtk {
 namespace {
+
+GtkModuleHost hostServices{};
 
 // After SIGTERM, SIGINT or SIGHUP no box or dialog waits for a user: each open window is
 // closed as if from its title bar, and its caller goes on to the normal teardown.
 gboolean closeWindowsOnTermination(gpointer) {
-  if (terminationRequested()) {
+  if (hostServices.terminationRequested()) {
     GList* windows = gtk_window_list_toplevels();
     for (GList* w = windows; w; w = w->next)
       if (gtk_widget_get_visible(GTK_WIDGET(w->data))) gtk_window_close(GTK_WINDOW(w->data));
@@ -22,7 +23,22 @@ gboolean closeWindowsOnTermination(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+constexpr GtkModuleServices kServices = {
+    kGtkModuleVersion, ensureGtk,         messageBox,       runModalDialog,
+    endDialog,         setDialogItemText, getDialogItemText,
+};
+
 }  // namespace
+
+const GtkModuleHost& host() { return hostServices; }
+
+const GtkModuleServices* attachHost(const GtkModuleHost* host) {
+  if (!host || !host->claimErrorHandlers || !host->installTerminationHandlers ||
+      !host->terminationRequested)
+    return nullptr;
+  hostServices = *host;
+  return &kServices;
+}
 
 bool ensureGtk() {
   static int state = 0;  // 0 not tried, 1 ready, -1 unavailable
@@ -35,12 +51,19 @@ bool ensureGtk() {
     gtk_disable_setlocale();
     state = (display && *display && gtk_init_check(nullptr, nullptr)) ? 1 : -1;
     if (state == 1) {
-      claimErrorHandlers();
-      installTerminationHandlers();
+      hostServices.claimErrorHandlers();
+      hostServices.installTerminationHandlers();
       g_timeout_add(100, closeWindowsOnTermination, nullptr);
     }
   }
   return state == 1;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::gtk
+
+// The module's one exported symbol: keeps the loading backend's services for later calls and
+// hands back the module's own.
+extern "C" __attribute__((visibility("default"))) const GtkModuleServices* vantorelGtkModule(
+    const GtkModuleHost* host) {
+  return platform::gtk::attachHost(host);
+}

@@ -1,14 +1,9 @@
-// Message boxes on X11: a modal GTK box when a display is at hand. The text always goes to
-// standard error as well, so a run without a display (or whose box nobody sees) is never silent.
+// Message boxes as modal GTK boxes with the theme's icons.
 #include <gtk/gtk.h>
 
-#include <cstdio>
+#include "platform/x11/gtk/session.h"
 
-#include "platform/platform.h"
-#include "platform/x11/gtk_session.h"
-#include "platform/x11/x11_display.h"
-
-namespace platform {
+namespace platform::gtk {
 namespace {
 
 // The theme's standard icon for each kind of box.
@@ -29,11 +24,9 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
                             MessageBoxIcon icon) {
   if (!text) text = "";
   if (!caption) caption = "";
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-  std::fflush(stderr);
   const bool question = buttons == MessageBoxButtons::YesNo;
   const MessageBoxResult unanswered = question ? MessageBoxResult::No : MessageBoxResult::Ok;
-  if (x11::terminationRequested() || !x11::ensureGtk()) return unanswered;
+  if (host().terminationRequested() || !ensureGtk()) return unanswered;
 
   GtkWidget* box = question ? gtk_dialog_new_with_buttons(caption, nullptr, GTK_DIALOG_MODAL,
                                                            "_Yes", GTK_RESPONSE_YES, "_No",
@@ -71,4 +64,4 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
   return response == GTK_RESPONSE_YES ? MessageBoxResult::Yes : MessageBoxResult::No;
 }
 
-}  // namespace platform
+}  // namespace platform::gtk

@@ -1,0 +1,25 @@
+// GTK inside the module: started once, only when a display exists, with the loading backend's
+// services at hand. Private to src/platform/x11/gtk.
+#pragma once
+
+#include "platform/x11/gtk_module.h"
+
+namespace platform::gtk {
+
+// The backend that loaded the module.
+const GtkModuleHost& host();
+
+// Keeps the loading backend's services; null when the table is incomplete.
+const GtkModuleServices* attachHost(const GtkModuleHost* host);
+
+// True when GTK is ready to show windows on the display.
+bool ensureGtk();
+
+MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
+                            MessageBoxIcon icon);
+std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure);
+void endDialog(DialogHandle dialog, std::intptr_t result);
+void setDialogItemText(DialogHandle dialog, int id, const char* text);
+int getDialogItemText(DialogHandle dialog, int id, char* text, int capacity);
+
+}  // namespace platform::gtk

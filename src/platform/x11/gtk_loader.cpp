@@ -1,0 +1,121 @@
+// Message boxes and dialogs on X11: the text of every box goes to standard error, and the box
+// itself is shown by the GTK module, loaded the first time one is needed.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/x11/gtk_module.h"
+#include "platform/x11/x11_display.h"
+
+namespace platform {
+namespace x11 {
+namespace {
+
+const GtkModuleHost kHost = {claimErrorHandlers, installTerminationHandlers,
+                             terminationRequested};
+
+// The module sits beside the program, in the build tree and the install tree alike; it is
+// looked for there only, never along the library search path. Loaded once and kept for the
+// life of the process.
+const GtkModuleServices* loadModule() {
+  char path[4096];
+  if (!moduleFileName(path, sizeof path)) {
+    std::fprintf(stderr, "No message boxes or dialogs: the program's folder is unknown\n");
+    return nullptr;
+  }
+  char* slash = std::strrchr(path, '/');
+  const std::size_t folderLength = slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
+  if (folderLength + std::strlen(kGtkModuleFile) >= sizeof path) return nullptr;
+  std::strcpy(path + folderLength, kGtkModuleFile);
+  void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    std::fprintf(stderr, "No message boxes or dialogs: %s\n", dlerror());
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<GtkModuleEntry>(dlsym(module, kGtkModuleEntry));
+  const GtkModuleServices* services = entry ? entry(&kHost) : nullptr;
+  if (!services || services->version != kGtkModuleVersion) {
+    std::fprintf(stderr, "No message boxes or dialogs: %s is not this program's module\n",
+                 kGtkModuleFile);
+    dlclose(module);
+    return nullptr;
+  }
+  return services;
+}
+
+}  // namespace
+
+const GtkModuleServices* gtkModule() {
+  static const GtkModuleServices* const services = loadModule();
+  return services;
+}
+
+bool ensureGtk() {
+  const GtkModuleServices* gtk = gtkModule();
+  return gtk && gtk->ensureGtk();
+}
+
+}  // namespace x11
+
+// Blocks until the user answers. Without a display, or once the program has been asked to
+// end by a signal, nobody can answer: the box is not shown and a question answers No. The text
+// goes to standard error first, so a run whose box nobody sees is never silent.
+MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
+                            MessageBoxIcon icon) {
+  if (!text) text = "";
+  if (!caption) caption = "";
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  std::fflush(stderr);
+  const MessageBoxResult unanswered =
+      buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
+  if (x11::terminationRequested()) return unanswered;
+  const GtkModuleServices* gtk = x11::gtkModule();
+  return gtk ? gtk->messageBox(text, caption, buttons, icon) : unanswered;
+}
+
+std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure) {
+  const GtkModuleServices* gtk = x11::gtkModule();
+  return gtk ? gtk->runModalDialog(dialogTemplate, procedure) : -1;
+}
+
+// A handle can only come from a running dialog, so the module is loaded whenever one exists.
+void endDialog(DialogHandle dialog, std::intptr_t result) {
+  if (const GtkModuleServices* gtk = x11::gtkModule()) gtk->endDialog(dialog, result);
+}
+
+void setDialogItemText(DialogHandle dialog, int id, const char* text) {
+  if (const GtkModuleServices* gtk = x11::gtkModule()) gtk->setDialogItemText(dialog, id, text);
+}
+
+int getDialogItemText(DialogHandle dialog, int id, char* text, int capacity) {
+  if (text && capacity > 0) text[0] = '\0';
+  const GtkModuleServices* gtk = x11::gtkModule();
+  return gtk ? gtk->getDialogItemText(dialog, id, text, capacity) : 0;
+}
+
+void setDialogItemInt(DialogHandle dialog, int id, unsigned value) {
+  setDialogItemText(dialog, id, std::to_string(value).c_str());
+}
+
+// Only an unsigned decimal number that fits 32 bits, with blanks around it at most, counts.
+unsigned getDialogItemInt(DialogHandle dialog, int id, bool* ok) {
+  if (ok) *ok = false;
+  char text[256];
+  getDialogItemText(dialog, id, text, sizeof text);
+  const char* c = text;
+  while (*c == ' ' || *c == '\t') ++c;
+  unsigned long long value = 0;
+  int digits = 0;
+  for (; *c >= '0' && *c <= '9'; ++c, ++digits) {
+    value = value * 10 + static_cast<unsigned>(*c - '0');
+    if (value > 0xFFFFFFFFull) return 0;
+  }
+  while (*c == ' ' || *c == '\t') ++c;
+  if (digits == 0 || *c != '\0') return 0;
+  if (ok) *ok = true;
+  return static_cast<unsigned>(value);
+}
+
+}  // namespace platform
