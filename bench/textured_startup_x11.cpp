@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,22 +65,36 @@ long long monotonicNanoseconds() {
 
 // From just before the program is forked to the end of its first buffer swap, which the
 // preloaded probe stamps before ending the program. Show mode, 640 x 480, default settings.
+// Mesa's shader cache lives in the scratch home: an untimed first start fills it, as a user's
+// first start ever does, and the timed starts find it filled.
 void BM_FirstFrame(benchmark::State& state, const char* program) {
   if (!testsupport::ensureTestDisplay()) return state.SkipWithError("no X server");
   testsupport::ScratchDir home;
   const std::string stamp = home.path() + "/first-frame";
-  std::vector<std::string> variables;
-  for (char** e = environ; *e; ++e) variables.emplace_back(*e);
-  variables.push_back(std::string("LD_PRELOAD=") + VANTOREL_FIRST_FRAME_PROBE);
-  variables.push_back("VANTOREL_FIRST_FRAME_FILE=" + stamp);
-  variables.push_back("HOME=" + home.path());
-  variables.push_back("XDG_CONFIG_HOME=" + home.path() + "/config");
+  const std::vector<std::string> ownVariables = {
+      std::string("LD_PRELOAD=") + VANTOREL_FIRST_FRAME_PROBE,
+      "VANTOREL_FIRST_FRAME_FILE=" + stamp,
+      "HOME=" + home.path(),
+      "XDG_CONFIG_HOME=" + home.path() + "/config",
+      "XDG_CACHE_HOME=" + home.path() + "/cache",
+  };
+  // The first of two same-named variables is the one a program sees: ours replace the
+  // inherited ones rather than follow them.
+  auto ours = [&](const char* variable) {
+    for (const std::string& own : ownVariables)
+      if (std::strncmp(variable, own.c_str(), own.find('=') + 1) == 0) return true;
+    return false;
+  };
+  std::vector<std::string> variables = ownVariables;
+  for (char** e = environ; *e; ++e)
+    if (!ours(*e)) variables.emplace_back(*e);
   std::vector<char*> environment;
   for (std::string& v : variables) environment.push_back(v.data());
   environment.push_back(nullptr);
   char* arguments[] = {const_cast<char*>(program), const_cast<char*>("/s"), nullptr};
 
-  for (auto _ : state) {
+  // Nanoseconds from the fork to the stamp; 0 when no frame was presented.
+  auto startOnce = [&]() -> long long {
     std::remove(stamp.c_str());
     const long long start = monotonicNanoseconds();
     const pid_t child = fork();
@@ -91,13 +106,25 @@ void BM_FirstFrame(benchmark::State& state, const char* program) {
     waitpid(child, &status, 0);
     long long presented = 0;
     std::ifstream(stamp) >> presented;
-    if (presented <= start) return state.SkipWithError("the program presented no frame");
-    state.SetIterationTime(static_cast<double>(presented - start) / 1e9);
+    return presented > start ? presented - start : 0;
+  };
+
+  // A user's first start ever, with nothing in the shader cache, is reported on its own.
+  const long long firstEver = startOnce();
+  if (firstEver == 0) return state.SkipWithError("the program presented no frame");
+  state.counters["first_ever_ms"] = static_cast<double>(firstEver) / 1e6;
+  for (auto _ : state) {
+    const long long elapsed = startOnce();
+    if (elapsed == 0) return state.SkipWithError("the program presented no frame");
+    state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
   }
 }
 BENCHMARK_CAPTURE(BM_FirstFrame, textured, VANTOREL_BIN_DIR "/vantorel-textured")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_FirstFrame, plain, VANTOREL_BIN_DIR "/vantorel-plain")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// The floor under both: what any GL program here needs to present a first (cleared) frame.
+BENCHMARK_CAPTURE(BM_FirstFrame, bare_glx_floor, VANTOREL_BARE_GLX_FRAME)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
