@@ -3,6 +3,7 @@
 #include "navigation/path_planner.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 
 #include "physics/scene.h"
@@ -46,24 +47,25 @@ struct MoveTable {
 };
 constexpr MoveTable kMoves;
 
-// Mask of the neighbours of (cx, cy) that are blocked or lie outside the grid.
-unsigned closedNeighbours(std::int32_t cx, std::int32_t cy) {
-  if (cx > 0 && cx < kGridSize - 1 && cy > 0 && cy < kGridSize - 1) {
-    return static_cast<unsigned>(grid[cx - 1][cy - 1].blocked) |
-           static_cast<unsigned>(grid[cx][cy - 1].blocked) << 1 |
-           static_cast<unsigned>(grid[cx + 1][cy - 1].blocked) << 2 |
-           static_cast<unsigned>(grid[cx - 1][cy].blocked) << 3 |
-           static_cast<unsigned>(grid[cx + 1][cy].blocked) << 4 |
-           static_cast<unsigned>(grid[cx - 1][cy + 1].blocked) << 5 |
-           static_cast<unsigned>(grid[cx][cy + 1].blocked) << 6 |
-           static_cast<unsigned>(grid[cx + 1][cy + 1].blocked) << 7;
-  }
-  unsigned closed = 0;
-  for (int n = 0; n < 8; ++n) {
-    const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
-    if (!insideGrid(nx, ny) || grid[nx][ny].blocked) closed |= 1u << n;
-  }
-  return closed;
+// The grid as one run of cells, x-major: cell (x, y) is number x * kGridSize + y, so a
+// neighbour is a fixed distance away from the cell it surrounds.
+GridCell* const gridCells = &grid[0][0];
+
+// Distances from a cell to its eight neighbours, in visiting order. Off the grid's edge the
+// distance is 0: the cell itself stands in for the missing neighbour (it is closed while it is
+// expanded, so nothing is done to it), which lets every neighbour be read without a bounds test.
+// `offGrid` marks those positions.
+struct Neighbourhood {
+  std::ptrdiff_t offset[8];
+  unsigned offGrid;
+};
+
+Neighbourhood neighbourhood(std::int32_t cx, std::int32_t cy) {
+  const std::ptrdiff_t west = cx > 0 ? -kGridSize : 0, east = cx < kGridSize - 1 ? kGridSize : 0;
+  const std::ptrdiff_t south = cy > 0 ? -1 : 0, north = cy < kGridSize - 1 ? 1 : 0;
+  return {{west + south, south, east + south, west, east, west + north, north, east + north},
+          (west == 0 ? 0x29u : 0u) | (east == 0 ? 0x94u : 0u) | (south == 0 ? 0x07u : 0u) |
+              (north == 0 ? 0xE0u : 0u)};
 }
 
 }  // namespace
@@ -73,12 +75,14 @@ unsigned closedNeighbours(std::int32_t cx, std::int32_t cy) {
 // passes move down one slot each, which places every entry exactly where pairwise swaps would.
 void OpenList::push(std::int32_t f, std::int32_t x, std::int32_t y) {
   assert(count_ < kSlots - 1);
-  int i = ++count_;
-  while (i != 1 && f <= slots_[i / 2].f) {
-    slots_[i] = slots_[i / 2];
+  std::ptrdiff_t i = ++count_;
+  while (i != 1 && f <= f_[i / 2]) {
+    f_[i] = f_[i / 2];
+    cells_[i] = cells_[i / 2];
     i /= 2;
   }
-  slots_[i] = {f, x, y};
+  f_[i] = f;
+  cells_[i] = {x, y};
 }
 
 // Drops slot 1 and sifts the last entry down from the root; on a tie the parent moves down,
@@ -92,26 +96,30 @@ void OpenList::pop() {
     count_ = 0;
     return;
   }
-  const HeapEntry moving = slots_[count_];
-  const int n = --count_;
-  int hole = 1;
-  for (int child = 2; child <= n; child = 2 * hole) {
-    child += (child < n) & (slots_[child + 1].f <= slots_[child].f);
-    slots_[hole] = slots_[child];
+  const std::int32_t movingF = f_[count_];
+  const Cell movingCell = cells_[count_];
+  const std::ptrdiff_t n = --count_;
+  std::ptrdiff_t hole = 1;
+  for (std::ptrdiff_t child = 2; child <= n; child = 2 * hole) {
+    if (child < n && f_[child + 1] <= f_[child]) ++child;
+    f_[hole] = f_[child];
+    cells_[hole] = cells_[child];
     hole = child;
   }
-  while (hole > 1 && slots_[hole / 2].f > moving.f) {
-    slots_[hole] = slots_[hole / 2];
+  while (hole > 1 && f_[hole / 2] > movingF) {
+    f_[hole] = f_[hole / 2];
+    cells_[hole] = cells_[hole / 2];
     hole /= 2;
   }
-  slots_[hole] = moving;
+  f_[hole] = movingF;
+  cells_[hole] = movingCell;
 }
 
 namespace {
 
 // The cells whose search fields a search has set, so that its closing reset need not sweep the
 // whole grid: every other cell is still clean from the reset before.
-GridPoint touched[kGridSize * kGridSize];
+GridCell* touched[kGridSize * kGridSize];
 
 // Every search field back to 0; `blocked` stays as construction left it.
 void clearSearchFields(GridCell& cell) {
@@ -126,7 +134,7 @@ void clearSearchFields(GridCell& cell) {
 // The closing reset of a search: the same end state as resetPlanner.
 void resetTouchedCells(int touchedCount) {
   openList.clear();
-  for (int i = 0; i < touchedCount; ++i) clearSearchFields(grid[touched[i].x][touched[i].y]);
+  for (int i = 0; i < touchedCount; ++i) clearSearchFields(*touched[i]);
 }
 
 }  // namespace
@@ -153,7 +161,7 @@ void findPath(int k) {
   if (grid[gx][gy].blocked) return;
 
   grid[sx][sy].listState = 1;
-  touched[0] = {sx, sy};
+  touched[0] = &grid[sx][sy];
   int touchedCount = 1;
   openList.push(0, sx, sy);
   const GridCell& goal = grid[gx][gy];
@@ -173,32 +181,40 @@ void findPath(int k) {
     current.listState = 2;
 
     // The nine positions in order (ny outer, nx inner), leaving out the current cell, cells
-    // outside the grid, blocked cells and diagonals past a blocked side cell. The current cell's
-    // G is held in a local: the stores below could alias it as far as the compiler knows.
+    // outside the grid, blocked cells, diagonals past a blocked side cell, closed cells, and open
+    // cells that this step would not improve. Which of the eight to take is decided for all of
+    // them before any is written (the steps of one expansion touch distinct cells, never the
+    // current one), so the tests become a mask instead of a branch per neighbour.
+    const Neighbourhood around = neighbourhood(cx, cy);
+    GridCell* const here = gridCells + (cx * kGridSize + cy);
     const std::int32_t currentG = current.G;
-    for (unsigned moves = kMoves.allowed[closedNeighbours(cx, cy)]; moves != 0; moves &= moves - 1) {
+    unsigned closed = around.offGrid, better = 0;
+#pragma GCC unroll 8
+    for (int n = 0; n < 8; ++n) {
+      const GridCell& next = here[around.offset[n]];
+      const std::int32_t state = next.listState, g = currentG + kStepCost[n];
+      closed |= static_cast<unsigned>(next.blocked) << n;
+      better |= static_cast<unsigned>((state == 0) | ((state == 1) & (g < next.G))) << n;
+    }
+    for (unsigned moves = kMoves.allowed[closed] & better; moves != 0; moves &= moves - 1) {
       const int n = __builtin_ctz(moves);
+      GridCell& next = here[around.offset[n]];
       const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
-      GridCell& next = grid[nx][ny];
-      const std::int32_t state = next.listState;
-      if (state == 2) continue;
       const std::int32_t g = currentG + kStepCost[n];
-      if (state != 1) {
-        const std::int32_t h = kHeuristicScale * (std::abs(nx - gx) + std::abs(ny - gy));
-        next.G = g;
-        next.H = h;
-        next.F = g + h;
-        next.parentX = cx;
-        next.parentY = cy;
-        next.listState = 1;
-        touched[touchedCount++] = {nx, ny};
-        openList.push(g + h, nx, ny);
-      } else if (g < next.G) {
-        next.G = g;
-        next.parentX = cx;
-        next.parentY = cy;
-        openList.push(next.H + g, nx, ny);
-      }
+      // A cell's H depends on the cell alone, so an improved cell gets the H it already has;
+      // only F keeps its first value. Writing both cases the same way spares a branch that
+      // goes either way.
+      const std::int32_t h = kHeuristicScale * (std::abs(nx - gx) + std::abs(ny - gy));
+      const bool opened = next.listState == 0;
+      next.F = opened ? g + h : next.F;
+      next.G = g;
+      next.H = h;
+      next.parentX = cx;
+      next.parentY = cy;
+      next.listState = 1;
+      touched[touchedCount] = &next;
+      touchedCount += opened;
+      openList.push(g + h, nx, ny);
     }
     if (goal.listState == 1) break;
   }
