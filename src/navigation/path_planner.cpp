@@ -51,21 +51,46 @@ constexpr MoveTable kMoves;
 // neighbour is a fixed distance away from the cell it surrounds.
 GridCell* const gridCells = &grid[0][0];
 
-// Distances from a cell to its eight neighbours, in visiting order. Off the grid's edge the
-// distance is 0: the cell itself stands in for the missing neighbour (it is closed while it is
-// expanded, so nothing is done to it), which lets every neighbour be read without a bounds test.
-// `offGrid` marks those positions.
-struct Neighbourhood {
+// Distances from a cell away from the grid's edge to its eight neighbours, in visiting order.
+constexpr std::ptrdiff_t kInnerOffset[8] = {-kGridSize - 1, -1, kGridSize - 1, -kGridSize,
+                                            kGridSize,      -kGridSize + 1, 1, kGridSize + 1};
+
+// The same distances for a cell on the edge. There a missing neighbour's distance is 0: the
+// cell itself stands in for it (it is closed while it is expanded, so nothing is done to it),
+// which lets every neighbour be read without a bounds test. `offGrid` marks those positions.
+struct EdgeNeighbourhood {
   std::ptrdiff_t offset[8];
   unsigned offGrid;
 };
 
-Neighbourhood neighbourhood(std::int32_t cx, std::int32_t cy) {
+EdgeNeighbourhood edgeNeighbourhood(std::int32_t cx, std::int32_t cy) {
   const std::ptrdiff_t west = cx > 0 ? -kGridSize : 0, east = cx < kGridSize - 1 ? kGridSize : 0;
   const std::ptrdiff_t south = cy > 0 ? -1 : 0, north = cy < kGridSize - 1 ? 1 : 0;
   return {{west + south, south, east + south, west, east, west + north, north, east + north},
           (west == 0 ? 0x29u : 0u) | (east == 0 ? 0x94u : 0u) | (south == 0 ? 0x07u : 0u) |
               (north == 0 ? 0xE0u : 0u)};
+}
+
+// A G above any a search reaches (a route has at most 624 steps of at most 14).
+constexpr std::int32_t kBarStep = 1 << 20;
+
+// The neighbours of `here` (whose G is currentG) that a step goes to: not off the grid, not
+// blocked, no diagonal past a blocked side cell, and opening or improving the cell. The G a
+// step must beat is G + (1 - listState) * kBarStep: above any G for a cell not yet reached
+// (whose G is still 0), its own G for an open cell, below 0 for a closed one, so one
+// comparison stands for the three tests. All eight are read before any is written: the steps
+// of one expansion touch distinct cells and never the current one.
+inline unsigned stepsToTake(const GridCell* here, const std::ptrdiff_t* offset, unsigned offGrid,
+                            std::int32_t currentG) {
+  unsigned closed = offGrid, better = 0;
+#pragma GCC unroll 8
+  for (int n = 0; n < 8; ++n) {
+    const GridCell& next = here[offset[n]];
+    const std::int32_t bar = next.G + (1 - next.listState) * kBarStep;
+    closed |= static_cast<unsigned>(next.blocked) << n;
+    better |= static_cast<unsigned>(currentG + kStepCost[n] < bar) << n;
+  }
+  return kMoves.allowed[closed] & better;
 }
 
 }  // namespace
@@ -98,10 +123,15 @@ void OpenList::pop() {
   }
   const std::int32_t movingF = f_[count_];
   const Cell movingCell = cells_[count_];
-  const std::ptrdiff_t n = --count_;
-  std::ptrdiff_t hole = 1;
-  for (std::ptrdiff_t child = 2; child <= n; child = 2 * hole) {
-    if (child < n && f_[child + 1] <= f_[child]) ++child;
+  const std::size_t n = static_cast<std::size_t>(--count_);
+  std::size_t hole = 1, child = 2;
+  for (; child < n; child = 2 * hole) {  // both children present
+    child += f_[child + 1] <= f_[child];
+    f_[hole] = f_[child];
+    cells_[hole] = cells_[child];
+    hole = child;
+  }
+  if (child == n) {  // a lone left child at the bottom
     f_[hole] = f_[child];
     cells_[hole] = cells_[child];
     hole = child;
@@ -180,25 +210,24 @@ void findPath(int k) {
     if (current.listState == 2) continue;
     current.listState = 2;
 
-    // The nine positions in order (ny outer, nx inner), leaving out the current cell, cells
-    // outside the grid, blocked cells, diagonals past a blocked side cell, closed cells, and open
-    // cells that this step would not improve. Which of the eight to take is decided for all of
-    // them before any is written (the steps of one expansion touch distinct cells, never the
-    // current one), so the tests become a mask instead of a branch per neighbour.
-    const Neighbourhood around = neighbourhood(cx, cy);
+    // The nine positions in order (ny outer, nx inner), leaving out the current cell and every
+    // neighbour a step may not or need not go to. Most cells lie away from the edge, where the
+    // neighbours are at fixed distances.
     GridCell* const here = gridCells + (cx * kGridSize + cy);
     const std::int32_t currentG = current.G;
-    unsigned closed = around.offGrid, better = 0;
-#pragma GCC unroll 8
-    for (int n = 0; n < 8; ++n) {
-      const GridCell& next = here[around.offset[n]];
-      const std::int32_t state = next.listState, g = currentG + kStepCost[n];
-      closed |= static_cast<unsigned>(next.blocked) << n;
-      better |= static_cast<unsigned>((state == 0) | ((state == 1) & (g < next.G))) << n;
+    const std::ptrdiff_t* offset = kInnerOffset;
+    EdgeNeighbourhood edge;
+    unsigned moves;
+    if (static_cast<unsigned>(cx - 1) < kGridSize - 2 && static_cast<unsigned>(cy - 1) < kGridSize - 2) {
+      moves = stepsToTake(here, kInnerOffset, 0, currentG);
+    } else {
+      edge = edgeNeighbourhood(cx, cy);
+      offset = edge.offset;
+      moves = stepsToTake(here, edge.offset, edge.offGrid, currentG);
     }
-    for (unsigned moves = kMoves.allowed[closed] & better; moves != 0; moves &= moves - 1) {
+    for (; moves != 0; moves &= moves - 1) {
       const int n = __builtin_ctz(moves);
-      GridCell& next = here[around.offset[n]];
+      GridCell& next = here[offset[n]];
       const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
       const std::int32_t g = currentG + kStepCost[n];
       // A cell's H depends on the cell alone, so an improved cell gets the H it already has;
@@ -206,7 +235,8 @@ void findPath(int k) {
       // goes either way.
       const std::int32_t h = kHeuristicScale * (std::abs(nx - gx) + std::abs(ny - gy));
       const bool opened = next.listState == 0;
-      next.F = opened ? g + h : next.F;
+      const std::int32_t firstF = next.F;  // read first, so that the choice is a select
+      next.F = opened ? g + h : firstF;
       next.G = g;
       next.H = h;
       next.parentX = cx;
