@@ -100,7 +100,7 @@ inline unsigned stepsToTake(const GridCell* here, const std::ptrdiff_t* offset, 
 // passes move down one slot each, which places every entry exactly where pairwise swaps would.
 void OpenList::push(std::int32_t f, std::int32_t x, std::int32_t y) {
   assert(count_ < kSlots - 1);
-  std::ptrdiff_t i = ++count_;
+  std::size_t i = static_cast<std::size_t>(++count_);
   while (i != 1 && f <= f_[i / 2]) {
     f_[i] = f_[i / 2];
     cells_[i] = cells_[i / 2];
@@ -116,6 +116,9 @@ void OpenList::push(std::int32_t f, std::int32_t x, std::int32_t y) {
 // the hole reaches the bottom, then the moving entry climbs back while its parent's f is
 // greater. The entries it passes on the way down are exactly those whose f it is >= to, so every
 // entry ends where the top-down sift would put it, with one comparison per level instead of two.
+// The choice of child is arithmetic rather than a branch: in a search it goes either way with
+// no pattern a branch predictor could follow, and a mispredicted branch on each level costs more
+// than waiting for the comparison.
 void OpenList::pop() {
   if (count_ <= 1) {
     count_ = 0;
