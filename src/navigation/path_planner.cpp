@@ -101,13 +101,11 @@ inline unsigned stepsToTake(const GridCell* here, const std::ptrdiff_t* offset, 
 void OpenList::push(std::int32_t f, std::int32_t x, std::int32_t y) {
   assert(count_ < kSlots - 1);
   std::size_t i = static_cast<std::size_t>(++count_);
-  while (i != 1 && f <= f_[i / 2]) {
-    f_[i] = f_[i / 2];
-    cells_[i] = cells_[i / 2];
+  while (i != 1 && f <= slots_[i / 2].f) {
+    slots_[i] = slots_[i / 2];
     i /= 2;
   }
-  f_[i] = f;
-  cells_[i] = {x, y};
+  slots_[i] = {f, x, y};
 }
 
 // Drops slot 1 and sifts the last entry down from the root; on a tie the parent moves down,
@@ -124,28 +122,23 @@ void OpenList::pop() {
     count_ = 0;
     return;
   }
-  const std::int32_t movingF = f_[count_];
-  const Cell movingCell = cells_[count_];
+  const HeapEntry moving = slots_[count_];
   const std::size_t n = static_cast<std::size_t>(--count_);
   std::size_t hole = 1, child = 2;
   for (; child < n; child = 2 * hole) {  // both children present
-    child += f_[child + 1] <= f_[child];
-    f_[hole] = f_[child];
-    cells_[hole] = cells_[child];
+    child += slots_[child + 1].f <= slots_[child].f;
+    slots_[hole] = slots_[child];
     hole = child;
   }
   if (child == n) {  // a lone left child at the bottom
-    f_[hole] = f_[child];
-    cells_[hole] = cells_[child];
+    slots_[hole] = slots_[child];
     hole = child;
   }
-  while (hole > 1 && f_[hole / 2] > movingF) {
-    f_[hole] = f_[hole / 2];
-    cells_[hole] = cells_[hole / 2];
+  while (hole > 1 && slots_[hole / 2].f > moving.f) {
+    slots_[hole] = slots_[hole / 2];
     hole /= 2;
   }
-  f_[hole] = movingF;
-  cells_[hole] = movingCell;
+  slots_[hole] = moving;
 }
 
 namespace {

@@ -16,21 +16,15 @@ class OpenList {
   OpenList() : count_(0) {}
   void clear() { count_ = 0; }
   int count() const { return count_; }
-  std::int32_t topX() const { return cells_[1].x; }
-  std::int32_t topY() const { return cells_[1].y; }
-  std::int32_t topF() const { return f_[1]; }
+  std::int32_t topX() const { return slots_[1].x; }
+  std::int32_t topY() const { return slots_[1].y; }
+  std::int32_t topF() const { return slots_[1].f; }
   void push(std::int32_t f, std::int32_t x, std::int32_t y);
   void pop();
 
  private:
-  // Slot i is f_[i] with cells_[i]: the comparisons of a sift read only the dense f values,
-  // and each slot's index is a plain scaled address.
-  struct Cell {
-    std::int32_t x, y;
-  };
   std::int32_t count_;
-  std::int32_t f_[kSlots];
-  Cell cells_[kSlots];
+  HeapEntry slots_[kSlots];
 };
 
 struct GridPoint {
