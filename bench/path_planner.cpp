@@ -200,6 +200,39 @@ void BM_EnclosedGoalBoost(benchmark::State& state) {
   }
 }
 
+// The worst case again, from 64 different starts in turn. Every start still explores all it can
+// reach, but the searches differ, as they do in the program; repeating one identical search
+// lets the branch predictor learn its whole sequence of decisions, which no real search gets.
+std::vector<Cell> enclosedStarts() {
+  std::mt19937 rng(5);
+  std::vector<Cell> starts;
+  while (starts.size() < 64) {
+    const Cell s(static_cast<int>(rng() % 25), static_cast<int>(rng() % 25));
+    if (!grid[s.first][s.second].blocked && s != Cell{10, 10}) starts.push_back(s);
+  }
+  return starts;
+}
+
+void BM_EnclosedGoalManyStartsOurs(benchmark::State& state) {
+  buildCity(static_cast<unsigned>(state.range(0)), true);
+  const auto starts = enclosedStarts();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    if (ourSearch(starts[i++ % starts.size()], {10, 10})) state.SkipWithError("the enclosed goal was reached");
+  }
+}
+
+void BM_EnclosedGoalManyStartsBoost(benchmark::State& state) {
+  buildCity(static_cast<unsigned>(state.range(0)), true);
+  const auto starts = enclosedStarts();
+  const Graph g = cityGraph();
+  BoostMaps maps;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    if (boostSearch(g, maps, starts[i++ % starts.size()], {10, 10})) state.SkipWithError("the enclosed goal was reached");
+  }
+}
+
 // The fastest of the repetitions (--benchmark_repetitions=N) is the least disturbed by other work
 // on a shared machine.
 double fastest(const std::vector<double>& v) {
@@ -213,6 +246,8 @@ BENCHMARK(BM_TypicalOurs)->Arg(1)->Arg(2)->Arg(3)->ComputeStatistics("min", fast
 BENCHMARK(BM_TypicalBoost)->Arg(1)->Arg(2)->Arg(3)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_EnclosedGoalOurs)->Arg(1)->Arg(2)->Arg(3)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_EnclosedGoalBoost)->Arg(1)->Arg(2)->Arg(3)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_EnclosedGoalManyStartsOurs)->Arg(1)->Arg(2)->Arg(3)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_EnclosedGoalManyStartsBoost)->Arg(1)->Arg(2)->Arg(3)->ComputeStatistics("min", fastest);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "navigation/path_planner.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 
 #include "physics/scene.h"
@@ -46,24 +47,50 @@ struct MoveTable {
 };
 constexpr MoveTable kMoves;
 
-// Mask of the neighbours of (cx, cy) that are blocked or lie outside the grid.
-unsigned closedNeighbours(std::int32_t cx, std::int32_t cy) {
-  if (cx > 0 && cx < kGridSize - 1 && cy > 0 && cy < kGridSize - 1) {
-    return static_cast<unsigned>(grid[cx - 1][cy - 1].blocked) |
-           static_cast<unsigned>(grid[cx][cy - 1].blocked) << 1 |
-           static_cast<unsigned>(grid[cx + 1][cy - 1].blocked) << 2 |
-           static_cast<unsigned>(grid[cx - 1][cy].blocked) << 3 |
-           static_cast<unsigned>(grid[cx + 1][cy].blocked) << 4 |
-           static_cast<unsigned>(grid[cx - 1][cy + 1].blocked) << 5 |
-           static_cast<unsigned>(grid[cx][cy + 1].blocked) << 6 |
-           static_cast<unsigned>(grid[cx + 1][cy + 1].blocked) << 7;
-  }
-  unsigned closed = 0;
+// The grid as one run of cells, x-major: cell (x, y) is number x * kGridSize + y, so a
+// neighbour is a fixed distance away from the cell it surrounds.
+GridCell* const gridCells = &grid[0][0];
+
+// Distances from a cell away from the grid's edge to its eight neighbours, in visiting order.
+constexpr std::ptrdiff_t kInnerOffset[8] = {-kGridSize - 1, -1, kGridSize - 1, -kGridSize,
+                                            kGridSize,      -kGridSize + 1, 1, kGridSize + 1};
+
+// The same distances for a cell on the edge. There a missing neighbour's distance is 0: the
+// cell itself stands in for it (it is closed while it is expanded, so nothing is done to it),
+// which lets every neighbour be read without a bounds test. `offGrid` marks those positions.
+struct EdgeNeighbourhood {
+  std::ptrdiff_t offset[8];
+  unsigned offGrid;
+};
+
+EdgeNeighbourhood edgeNeighbourhood(std::int32_t cx, std::int32_t cy) {
+  const std::ptrdiff_t west = cx > 0 ? -kGridSize : 0, east = cx < kGridSize - 1 ? kGridSize : 0;
+  const std::ptrdiff_t south = cy > 0 ? -1 : 0, north = cy < kGridSize - 1 ? 1 : 0;
+  return {{west + south, south, east + south, west, east, west + north, north, east + north},
+          (west == 0 ? 0x29u : 0u) | (east == 0 ? 0x94u : 0u) | (south == 0 ? 0x07u : 0u) |
+              (north == 0 ? 0xE0u : 0u)};
+}
+
+// A G above any a search reaches (a route has at most 624 steps of at most 14).
+constexpr std::int32_t kBarStep = 1 << 20;
+
+// The neighbours of `here` (whose G is currentG) that a step goes to: not off the grid, not
+// blocked, no diagonal past a blocked side cell, and opening or improving the cell. The G a
+// step must beat is G + (1 - listState) * kBarStep: above any G for a cell not yet reached
+// (whose G is still 0), its own G for an open cell, below 0 for a closed one, so one
+// comparison stands for the three tests. All eight are read before any is written: the steps
+// of one expansion touch distinct cells and never the current one.
+inline unsigned stepsToTake(const GridCell* here, const std::ptrdiff_t* offset, unsigned offGrid,
+                            std::int32_t currentG) {
+  unsigned closed = offGrid, better = 0;
+#pragma GCC unroll 8
   for (int n = 0; n < 8; ++n) {
-    const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
-    if (!insideGrid(nx, ny) || grid[nx][ny].blocked) closed |= 1u << n;
+    const GridCell& next = here[offset[n]];
+    const std::int32_t bar = next.G + (1 - next.listState) * kBarStep;
+    closed |= static_cast<unsigned>(next.blocked) << n;
+    better |= static_cast<unsigned>(currentG + kStepCost[n] < bar) << n;
   }
-  return closed;
+  return kMoves.allowed[closed] & better;
 }
 
 }  // namespace
@@ -73,7 +100,7 @@ unsigned closedNeighbours(std::int32_t cx, std::int32_t cy) {
 // passes move down one slot each, which places every entry exactly where pairwise swaps would.
 void OpenList::push(std::int32_t f, std::int32_t x, std::int32_t y) {
   assert(count_ < kSlots - 1);
-  int i = ++count_;
+  std::size_t i = static_cast<std::size_t>(++count_);
   while (i != 1 && f <= slots_[i / 2].f) {
     slots_[i] = slots_[i / 2];
     i /= 2;
@@ -87,16 +114,23 @@ void OpenList::push(std::int32_t f, std::int32_t x, std::int32_t y) {
 // the hole reaches the bottom, then the moving entry climbs back while its parent's f is
 // greater. The entries it passes on the way down are exactly those whose f it is >= to, so every
 // entry ends where the top-down sift would put it, with one comparison per level instead of two.
+// The choice of child is arithmetic rather than a branch: in a search it goes either way with
+// no pattern a branch predictor could follow, and a mispredicted branch on each level costs more
+// than waiting for the comparison.
 void OpenList::pop() {
   if (count_ <= 1) {
     count_ = 0;
     return;
   }
   const HeapEntry moving = slots_[count_];
-  const int n = --count_;
-  int hole = 1;
-  for (int child = 2; child <= n; child = 2 * hole) {
-    child += (child < n) & (slots_[child + 1].f <= slots_[child].f);
+  const std::size_t n = static_cast<std::size_t>(--count_);
+  std::size_t hole = 1, child = 2;
+  for (; child < n; child = 2 * hole) {  // both children present
+    child += slots_[child + 1].f <= slots_[child].f;
+    slots_[hole] = slots_[child];
+    hole = child;
+  }
+  if (child == n) {  // a lone left child at the bottom
     slots_[hole] = slots_[child];
     hole = child;
   }
@@ -111,7 +145,7 @@ namespace {
 
 // The cells whose search fields a search has set, so that its closing reset need not sweep the
 // whole grid: every other cell is still clean from the reset before.
-GridPoint touched[kGridSize * kGridSize];
+GridCell* touched[kGridSize * kGridSize];
 
 // Every search field back to 0; `blocked` stays as construction left it.
 void clearSearchFields(GridCell& cell) {
@@ -126,7 +160,7 @@ void clearSearchFields(GridCell& cell) {
 // The closing reset of a search: the same end state as resetPlanner.
 void resetTouchedCells(int touchedCount) {
   openList.clear();
-  for (int i = 0; i < touchedCount; ++i) clearSearchFields(grid[touched[i].x][touched[i].y]);
+  for (int i = 0; i < touchedCount; ++i) clearSearchFields(*touched[i]);
 }
 
 }  // namespace
@@ -153,7 +187,7 @@ void findPath(int k) {
   if (grid[gx][gy].blocked) return;
 
   grid[sx][sy].listState = 1;
-  touched[0] = {sx, sy};
+  touched[0] = &grid[sx][sy];
   int touchedCount = 1;
   openList.push(0, sx, sy);
   const GridCell& goal = grid[gx][gy];
@@ -172,33 +206,41 @@ void findPath(int k) {
     if (current.listState == 2) continue;
     current.listState = 2;
 
-    // The nine positions in order (ny outer, nx inner), leaving out the current cell, cells
-    // outside the grid, blocked cells and diagonals past a blocked side cell. The current cell's
-    // G is held in a local: the stores below could alias it as far as the compiler knows.
+    // The nine positions in order (ny outer, nx inner), leaving out the current cell and every
+    // neighbour a step may not or need not go to. Most cells lie away from the edge, where the
+    // neighbours are at fixed distances.
+    GridCell* const here = gridCells + (cx * kGridSize + cy);
     const std::int32_t currentG = current.G;
-    for (unsigned moves = kMoves.allowed[closedNeighbours(cx, cy)]; moves != 0; moves &= moves - 1) {
+    const std::ptrdiff_t* offset = kInnerOffset;
+    EdgeNeighbourhood edge;
+    unsigned moves;
+    if (static_cast<unsigned>(cx - 1) < kGridSize - 2 && static_cast<unsigned>(cy - 1) < kGridSize - 2) {
+      moves = stepsToTake(here, kInnerOffset, 0, currentG);
+    } else {
+      edge = edgeNeighbourhood(cx, cy);
+      offset = edge.offset;
+      moves = stepsToTake(here, edge.offset, edge.offGrid, currentG);
+    }
+    for (; moves != 0; moves &= moves - 1) {
       const int n = __builtin_ctz(moves);
+      GridCell& next = here[offset[n]];
       const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
-      GridCell& next = grid[nx][ny];
-      const std::int32_t state = next.listState;
-      if (state == 2) continue;
       const std::int32_t g = currentG + kStepCost[n];
-      if (state != 1) {
-        const std::int32_t h = kHeuristicScale * (std::abs(nx - gx) + std::abs(ny - gy));
-        next.G = g;
-        next.H = h;
-        next.F = g + h;
-        next.parentX = cx;
-        next.parentY = cy;
-        next.listState = 1;
-        touched[touchedCount++] = {nx, ny};
-        openList.push(g + h, nx, ny);
-      } else if (g < next.G) {
-        next.G = g;
-        next.parentX = cx;
-        next.parentY = cy;
-        openList.push(next.H + g, nx, ny);
-      }
+      // A cell's H depends on the cell alone, so an improved cell gets the H it already has;
+      // only F keeps its first value. Writing both cases the same way spares a branch that
+      // goes either way.
+      const std::int32_t h = kHeuristicScale * (std::abs(nx - gx) + std::abs(ny - gy));
+      const bool opened = next.listState == 0;
+      const std::int32_t firstF = next.F;  // read first, so that the choice is a select
+      next.F = opened ? g + h : firstF;
+      next.G = g;
+      next.H = h;
+      next.parentX = cx;
+      next.parentY = cy;
+      next.listState = 1;
+      touched[touchedCount] = &next;
+      touchedCount += opened;
+      openList.push(g + h, nx, ny);
     }
     if (goal.listState == 1) break;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -314,6 +315,116 @@ TEST_F(PlannerTest, RandomCitiesAgreeWithReachability) {
   }
   EXPECT_GT(found, 500);
   EXPECT_GT(refused, 20);
+}
+
+// The search written out step by step on a grid of its own, with the plain swap heap: visit
+// the nine positions in order, test them in order, expand stale entries again.
+struct ModelSearch {
+  struct Cell {
+    int listState, G, H, F, parentX, parentY;
+    bool blocked;
+  };
+  Cell cells[kGridSize][kGridSize] = {};
+  SwapHeap heap;
+  std::vector<Cell> route;  // goal first; x and y in parentX and parentY
+
+  bool run(int sx, int sy, int gx, int gy) {
+    route.clear();
+    if (sx == gx && sy == gy) return false;
+    if (cells[sx][sy].blocked || cells[gx][gy].blocked) return false;
+    heap.count = 0;
+    cells[sx][sy].listState = 1;
+    heap.push(0, sx, sy);
+    bool found = false;
+    while (heap.count > 0) {
+      const int cx = heap.slots[1].x, cy = heap.slots[1].y;
+      cells[cx][cy].listState = 2;
+      heap.pop();
+      for (int ny = cy - 1; ny <= cy + 1; ++ny) {
+        for (int nx = cx - 1; nx <= cx + 1; ++nx) {
+          if (nx < 0 || nx >= kGridSize || ny < 0 || ny >= kGridSize) continue;
+          Cell& n = cells[nx][ny];
+          if (n.listState == 2 || n.blocked) continue;
+          if (nx != cx && ny != cy && (cells[nx][cy].blocked || cells[cx][ny].blocked)) continue;
+          const int cost = nx != cx && ny != cy ? 14 : 10;
+          const int g = cells[cx][cy].G + cost;
+          if (n.listState != 1) {
+            n.G = g;
+            n.H = 10 * (std::abs(nx - gx) + std::abs(ny - gy));
+            n.F = n.G + n.H;
+            n.parentX = cx;
+            n.parentY = cy;
+            heap.push(n.F, nx, ny);
+            n.listState = 1;
+          } else if (g < n.G) {
+            n.G = g;
+            n.parentX = cx;
+            n.parentY = cy;
+            heap.push(n.H + g, nx, ny);
+          }
+        }
+      }
+      if (cells[gx][gy].listState == 1) {
+        found = true;
+        break;
+      }
+    }
+    if (found) {
+      route.push_back(Cell{0, 0, 0, 0, gx, gy, false});
+      for (int x = gx, y = gy; x != sx || y != sy;) {
+        const Cell& c = cells[x][y];
+        route.push_back(Cell{0, 0, 0, 0, c.parentX, c.parentY, false});
+        x = c.parentX;
+        y = c.parentY;
+      }
+    }
+    for (auto& column : cells)
+      for (Cell& c : column) c = Cell{0, 0, 0, 0, 0, 0, c.blocked};
+    return found;
+  }
+};
+
+// Cities of every density, blocks anywhere including the edges, and starts and goals anywhere
+// (blocked, equal, walled off): the planner stores exactly the route the step-by-step search
+// yields, refuses exactly when it does, and leaves the grid clean.
+TEST_F(PlannerTest, MatchesTheStepByStepSearchOnRandomCities) {
+  static ModelSearch model;
+  std::mt19937 rng(2024);
+  int found = 0;
+  for (int city = 0; city < 4000; ++city) {
+    const unsigned density = rng() % 45;  // percent of blocked cells
+    std::vector<Cell> blocked;
+    for (int x = 0; x < kGridSize; ++x) {
+      for (int y = 0; y < kGridSize; ++y) {
+        const bool b = rng() % 100 < density;
+        grid[x][y].blocked = b;
+        model.cells[x][y].blocked = b;
+        if (b) blocked.emplace_back(x, y);
+      }
+    }
+    for (int trial = 0; trial < 20; ++trial) {
+      const int sx = static_cast<int>(rng() % 25), sy = static_cast<int>(rng() % 25);
+      const int gx = static_cast<int>(rng() % 25), gy = static_cast<int>(rng() % 25);
+      const int k = trial % kPlaneCount;
+      markRoute(k);
+      plan(k, {sx, sy}, {gx, gy});
+      const bool expected = model.run(sx, sy, gx, gy);
+      ASSERT_EQ(pathFound, expected ? 1 : 0)
+          << "city " << city << " (" << sx << "," << sy << ")->(" << gx << "," << gy << ")";
+      if (expected) {
+        ++found;
+        std::vector<Cell> want;
+        for (const auto& c : model.route) want.emplace_back(c.parentX, c.parentY);
+        ASSERT_EQ(storedRoute(k), want)
+            << "city " << city << " (" << sx << "," << sy << ")->(" << gx << "," << gy << ")";
+      } else {
+        expectRouteMarked(k);
+      }
+      expectCleanGrid(blocked);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(found, 20000);
 }
 
 }  // namespace
