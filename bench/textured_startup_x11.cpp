@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -63,69 +64,97 @@ long long monotonicNanoseconds() {
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// From just before the program is forked to the end of its first buffer swap, which the
-// preloaded probe stamps before ending the program. Show mode, 640 x 480, default settings.
-// Mesa's shader cache lives in the scratch home: an untimed first start fills it, as a user's
-// first start ever does, and the timed starts find it filled.
-void BM_FirstFrame(benchmark::State& state, const char* program) {
-  if (!testsupport::ensureTestDisplay()) return state.SkipWithError("no X server");
-  testsupport::ScratchDir home;
-  const std::string stamp = home.path() + "/first-frame";
-  const std::vector<std::string> ownVariables = {
-      std::string("LD_PRELOAD=") + VANTOREL_FIRST_FRAME_PROBE,
-      "VANTOREL_FIRST_FRAME_FILE=" + stamp,
-      "HOME=" + home.path(),
-      "XDG_CONFIG_HOME=" + home.path() + "/config",
-      "XDG_CACHE_HOME=" + home.path() + "/cache",
-  };
-  // The first of two same-named variables is the one a program sees: ours replace the
-  // inherited ones rather than follow them.
-  auto ours = [&](const char* variable) {
-    for (const std::string& own : ownVariables)
-      if (std::strncmp(variable, own.c_str(), own.find('=') + 1) == 0) return true;
-    return false;
-  };
-  std::vector<std::string> variables = ownVariables;
-  for (char** e = environ; *e; ++e)
-    if (!ours(*e)) variables.emplace_back(*e);
-  std::vector<char*> environment;
-  for (std::string& v : variables) environment.push_back(v.data());
-  environment.push_back(nullptr);
-  char* arguments[] = {const_cast<char*>(program), const_cast<char*>("/s"), nullptr};
+// Starts programs in show mode (640 x 480, default settings) and times each from just before
+// the fork to the end of its first buffer swap, which the preloaded probe stamps before ending
+// the program. Home, settings and Mesa's shader cache live in a scratch folder.
+class FirstFrameTimer {
+ public:
+  FirstFrameTimer() : stamp_(home_.path() + "/first-frame") {
+    const std::vector<std::string> own = {
+        std::string("LD_PRELOAD=") + VANTOREL_FIRST_FRAME_PROBE,
+        "VANTOREL_FIRST_FRAME_FILE=" + stamp_,
+        "HOME=" + home_.path(),
+        "XDG_CONFIG_HOME=" + home_.path() + "/config",
+        "XDG_CACHE_HOME=" + home_.path() + "/cache",
+    };
+    // The first of two same-named variables is the one a program sees: ours replace the
+    // inherited ones rather than follow them.
+    auto ours = [&](const char* variable) {
+      for (const std::string& v : own)
+        if (std::strncmp(variable, v.c_str(), v.find('=') + 1) == 0) return true;
+      return false;
+    };
+    variables_ = own;
+    for (char** e = environ; *e; ++e)
+      if (!ours(*e)) variables_.emplace_back(*e);
+    for (std::string& v : variables_) environment_.push_back(v.data());
+    environment_.push_back(nullptr);
+  }
 
-  // Nanoseconds from the fork to the stamp; 0 when no frame was presented.
-  auto startOnce = [&]() -> long long {
-    std::remove(stamp.c_str());
+  // Milliseconds to the first presented frame; 0 when none was presented.
+  double start(const char* program) {
+    std::remove(stamp_.c_str());
+    char* arguments[] = {const_cast<char*>(program), const_cast<char*>("/s"), nullptr};
     const long long start = monotonicNanoseconds();
     const pid_t child = fork();
     if (child == 0) {
-      execve(program, arguments, environment.data());
+      execve(program, arguments, environment_.data());
       _exit(127);
     }
     int status = 0;
     waitpid(child, &status, 0);
     long long presented = 0;
-    std::ifstream(stamp) >> presented;
-    return presented > start ? presented - start : 0;
-  };
-
-  // A user's first start ever, with nothing in the shader cache, is reported on its own.
-  const long long firstEver = startOnce();
-  if (firstEver == 0) return state.SkipWithError("the program presented no frame");
-  state.counters["first_ever_ms"] = static_cast<double>(firstEver) / 1e6;
-  for (auto _ : state) {
-    const long long elapsed = startOnce();
-    if (elapsed == 0) return state.SkipWithError("the program presented no frame");
-    state.SetIterationTime(static_cast<double>(elapsed) / 1e9);
+    std::ifstream(stamp_) >> presented;
+    return presented > start ? static_cast<double>(presented - start) / 1e6 : 0.0;
   }
+
+ private:
+  testsupport::ScratchDir home_;
+  std::string stamp_;
+  std::vector<std::string> variables_;
+  std::vector<char*> environment_;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-BENCHMARK_CAPTURE(BM_FirstFrame, textured, VANTOREL_BIN_DIR "/vantorel-textured")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(BM_FirstFrame, plain, VANTOREL_BIN_DIR "/vantorel-plain")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-// The floor under both: what any GL program here needs to present a first (cleared) frame.
-BENCHMARK_CAPTURE(BM_FirstFrame, bare_glx_floor, VANTOREL_BARE_GLX_FRAME)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Both builds beside their floor: a bare GL program that presents one cleared frame, the least
+// any GL program needs here. The three start in turn within each iteration, because this
+// machine's speed drifts from one minute to the next; the excess of each build over the floor
+// is taken within the iteration. The iteration time is the textured build's; the counters are
+// medians. Each program's first start ever (nothing in the shader cache yet) is untimed and
+// reported on its own.
+void BM_FirstFrame(benchmark::State& state) {
+  if (!testsupport::ensureTestDisplay()) return state.SkipWithError("no X server");
+  const char* const programs[] = {VANTOREL_BIN_DIR "/vantorel-textured",
+                                  VANTOREL_BIN_DIR "/vantorel-plain", VANTOREL_BARE_GLX_FRAME};
+  const char* const names[] = {"textured", "plain", "floor"};
+  FirstFrameTimer timer;
+  for (int p = 0; p < 3; ++p) {
+    const double firstEver = timer.start(programs[p]);
+    if (firstEver == 0) return state.SkipWithError("a program presented no frame");
+    state.counters[std::string(names[p]) + "_first_ever_ms"] = firstEver;
+  }
+  std::vector<double> times[3], overFloor[2];
+  for (auto _ : state) {
+    double ms[3];
+    for (int p = 0; p < 3; ++p) {
+      ms[p] = timer.start(programs[p]);
+      if (ms[p] == 0) return state.SkipWithError("a program presented no frame");
+      times[p].push_back(ms[p]);
+    }
+    overFloor[0].push_back(ms[0] - ms[2]);
+    overFloor[1].push_back(ms[1] - ms[2]);
+    state.SetIterationTime(ms[0] / 1e3);
+  }
+  for (int p = 0; p < 3; ++p) state.counters[std::string(names[p]) + "_ms"] = median(times[p]);
+  state.counters["textured_over_floor_ms"] = median(overFloor[0]);
+  state.counters["plain_over_floor_ms"] = median(overFloor[1]);
+}
+BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

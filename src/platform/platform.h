@@ -214,6 +214,9 @@ bool rasterizeGlyphs(const char* face, bool bold, int charHeight, int first, int
 // ---------------------------------------------------------------------------------------------
 // Process and time
 
+// The platform's own preparation of the process, first thing in main, before any other call.
+void prepareProcess();
+
 // Milliseconds since an arbitrary start; wraps after 2^32.
 std::uint32_t tickCount();
 void sleepMilliseconds(std::uint32_t milliseconds);

@@ -1,9 +1,11 @@
 // Program entry: joins the arguments into the command line the saver's modes are chosen by.
 #include <string>
 
+#include "platform/platform.h"
 #include "shell/saver_main.h"
 
 int main(int argc, char** argv) {
+  platform::prepareProcess();
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

@@ -87,10 +87,12 @@ class ShowDrawsTheCity(harness.ServerTestCase):
             picture = pair[0]
             w, h = picture.width, picture.height
             with self.subTest(mode=mode):
-                # The overlay: olive text in the lower left quarter, nowhere in the upper half.
+                # The overlay: olive text in the lower left quarter, not in the upper half. A
+                # shaded face of the scene can hit the olive now and then, in a few pixels.
                 lower_left = (0, h * 3 // 4, w // 2, h)
-                self.assertGreater(picture.count(overlay_olive, lower_left), 300)
-                self.assertEqual(picture.count(overlay_olive, (0, 0, w, h // 2)), 0)
+                text = picture.count(overlay_olive, lower_left)
+                self.assertGreater(text, 300)
+                self.assertLess(picture.count(overlay_olive, (0, 0, w, h // 2)), text // 20)
                 # The scene: plenty of lit pixels above the overlay.
                 self.assertGreater(picture.count(lit, (0, 0, w, h * 3 // 4)), w * h // 20)
             self.server.xdotool("key", "--window", str(window), "c")

@@ -121,6 +121,7 @@ std::uint32_t tickCount() {
 void sleepMilliseconds(std::uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+void prepareProcess() {}
 bool moduleFileName(char* path, std::size_t capacity) {
   if (capacity == 0) return false;
   std::snprintf(path, capacity, "./vantorel");
