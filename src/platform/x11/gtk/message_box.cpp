@@ -18,15 +18,13 @@ const char* iconNameOf(MessageBoxIcon icon) {
 
 }  // namespace
 
-// Blocks until the user answers. Without a display, or once the program has been asked to
-// end by a signal, nobody can answer: the box is not shown and a question answers No.
+// Blocks until the user answers; without a display nobody can, and a question answers No.
+// The backend has already written the text to standard error, made sure text and caption are
+// not null, and answered for itself once the program has been asked to end.
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon icon) {
-  if (!text) text = "";
-  if (!caption) caption = "";
   const bool question = buttons == MessageBoxButtons::YesNo;
-  const MessageBoxResult unanswered = question ? MessageBoxResult::No : MessageBoxResult::Ok;
-  if (host().terminationRequested() || !ensureGtk()) return unanswered;
+  if (!ensureGtk()) return question ? MessageBoxResult::No : MessageBoxResult::Ok;
 
   GtkWidget* box = question ? gtk_dialog_new_with_buttons(caption, nullptr, GTK_DIALOG_MODAL,
                                                            "_Yes", GTK_RESPONSE_YES, "_No",
