@@ -85,7 +85,11 @@ class ConfigDialogTest(harness.ServerTestCase):
 
     def open_dialog(self):
         saver = self.start("vantorel-plain", "/c")
-        window = self.server.wait_for_window(TITLE)
+        try:
+            # Loading GTK under the sanitizers on a busy machine can take a while.
+            window = self.server.wait_for_window(TITLE, timeout=30)
+        except AssertionError:
+            self.fail(f"no dialog; running: {saver.alive()}; stderr: {saver.stderr()}")
         self.server.xdotool("windowfocus", "--sync", str(window))
         time.sleep(0.3)  # let GTK take the focus before keys arrive
         return saver, window
