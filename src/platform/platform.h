@@ -47,6 +47,13 @@ enum VirtualKey : unsigned {
   kVkRight = 0x27,
   kVkDown = 0x28,
   kVkNumpad3 = 0x63,
+  // Letter keys are numbered by their capital letter.
+  kVkA = 'A',
+  kVkC = 'C',
+  kVkF = 'F',
+  kVkV = 'V',
+  kVkW = 'W',
+  kVkZ = 'Z',
 };
 
 struct Message {

@@ -19,11 +19,11 @@ constexpr double kHoverHeightStep = 0.01;  // per frame while A or Z is held
 // Runs on every key-down the window procedure receives, auto-repeats included, so a held C
 // keeps cycling the camera and a held Ctrl keeps switching the autopilots over.
 void keyDownActions(unsigned virtualKey) {
-  if (virtualKey == 'C' || virtualKey == platform::kVkNumpad3) {
+  if (virtualKey == platform::kVkC || virtualKey == platform::kVkNumpad3) {
     cameraMode += 1;
     if (cameraMode > cameraModeCount) cameraMode = 1;
   }
-  if (virtualKey == 'W') fireProjectile(0);
+  if (virtualKey == platform::kVkW) fireProjectile(0);
   if (virtualKey == platform::kVkControl) {
     // Plane 0 is flown from the keyboard and never gets an autopilot. A plane switched off
     // plans a new route when it is next switched on.
@@ -47,9 +47,9 @@ void applyHeldKeys() {
   if (keys[platform::kVkDown]) thrustReverse(0);
   if (keys[platform::kVkLeft]) steerLeft(0);
   if (keys[platform::kVkRight]) steerRight(0);
-  if (keys['A']) desiredZ = static_cast<float>(desiredZ + kHoverHeightStep);
-  if (keys['Z'] && desiredZ > 0) desiredZ = static_cast<float>(desiredZ - kHoverHeightStep);
+  if (keys[platform::kVkA]) desiredZ = static_cast<float>(desiredZ + kHoverHeightStep);
+  if (keys[platform::kVkZ] && desiredZ > 0) desiredZ = static_cast<float>(desiredZ - kHoverHeightStep);
   if (keys[platform::kVkSpace]) brakePlane(0);
-  if (keys['V']) zforce -= zinc;
-  if (keys['F']) zforce += zinc;
+  if (keys[platform::kVkV]) zforce -= zinc;
+  if (keys[platform::kVkF]) zforce += zinc;
 }

@@ -147,7 +147,7 @@ TEST_F(KeyboardTest, SpaceBrakesPlaneZeroOnly) {
 }
 
 TEST_F(KeyboardTest, HoverTuningKeys) {
-  keys['A'] = 1;
+  keys[platform::kVkA] = 1;
   applyHeldKeys();
   EXPECT_EQ(desiredZ, static_cast<float>(5.0f + 0.01));
   resetWindowProcedure();
@@ -167,7 +167,7 @@ TEST_F(KeyboardTest, HoverTuningKeys) {
 
   // Z lowers only while the height is above zero, so it can end one step below zero.
   desiredZ = 0.005f;
-  keys['Z'] = 1;
+  keys[platform::kVkZ] = 1;
   applyHeldKeys();
   EXPECT_EQ(desiredZ, static_cast<float>(0.005f - 0.01));
   EXPECT_NEAR(desiredZ, -0.005f, 1e-6f);
@@ -175,12 +175,12 @@ TEST_F(KeyboardTest, HoverTuningKeys) {
   EXPECT_EQ(desiredZ, static_cast<float>(0.005f - 0.01));
   resetWindowProcedure();
 
-  keys['F'] = 1;
+  keys[platform::kVkF] = 1;
   applyHeldKeys();
   applyHeldKeys();
   EXPECT_EQ(zforce, 13.982993f + 0.001f + 0.001f);
   resetWindowProcedure();
-  keys['V'] = 1;
+  keys[platform::kVkV] = 1;
   for (int frame = 0; frame < 3; ++frame) applyHeldKeys();
   EXPECT_EQ(zforce, 13.982993f + 0.001f + 0.001f - 0.001f - 0.001f - 0.001f);
 }
