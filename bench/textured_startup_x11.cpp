@@ -132,9 +132,9 @@ void BM_FirstFrame(benchmark::State& state) {
   const char* const programs[] = {VANTOREL_BIN_DIR "/vantorel-textured",
                                   VANTOREL_BIN_DIR "/vantorel-plain", VANTOREL_BARE_GLX_FRAME};
   const char* const names[] = {"textured", "plain", "floor"};
-  FirstFrameTimer timer;
+  FirstFrameTimer timers[3];  // a home and a shader cache for each program
   for (int p = 0; p < 3; ++p) {
-    const double firstEver = timer.start(programs[p]);
+    const double firstEver = timers[p].start(programs[p]);
     if (firstEver == 0) return state.SkipWithError("a program presented no frame");
     state.counters[std::string(names[p]) + "_first_ever_ms"] = firstEver;
   }
@@ -142,7 +142,7 @@ void BM_FirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     double ms[3];
     for (int p = 0; p < 3; ++p) {
-      ms[p] = timer.start(programs[p]);
+      ms[p] = timers[p].start(programs[p]);
       if (ms[p] == 0) return state.SkipWithError("a program presented no frame");
       times[p].push_back(ms[p]);
     }

@@ -1,6 +1,7 @@
 /* The least a GL program can do before its first frame is seen: connect, pick a double-
-   buffered visual with a depth buffer, open a 640 x 480 window, make a context current, clear
-   and swap. Started by the start-up benchmark beside the saver's programs, as their floor. */
+   buffered visual with a depth buffer, open a 640 x 480 window and wait until it is mapped (as
+   the saver does), make a context current, clear and swap. Started by the start-up benchmark
+   beside the saver's programs, as their floor. */
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -18,9 +19,14 @@ int main(void) {
   const Window root = RootWindow(display, visual->screen);
   XSetWindowAttributes windowAttributes = {0};
   windowAttributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-  const Window window = XCreateWindow(display, root, 0, 0, 640, 480, 0, visual->depth,
-                                      InputOutput, visual->visual, CWColormap, &windowAttributes);
+  windowAttributes.event_mask = StructureNotifyMask;
+  const Window window =
+      XCreateWindow(display, root, 0, 0, 640, 480, 0, visual->depth, InputOutput, visual->visual,
+                    CWColormap | CWEventMask, &windowAttributes);
   XMapWindow(display, window);
+  XEvent event;
+  do XWindowEvent(display, window, StructureNotifyMask, &event);
+  while (event.type != MapNotify);
   GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, NULL, True);
   if (!context || !glXMakeCurrent(display, window, context)) return 1;
   glClearColor(0, 0, 0, 0);

@@ -37,7 +37,10 @@ class XServer:
     """A private X server (Xvfb) on a free display number, ended on stop()."""
 
     def __init__(self, width=640, height=480, depth=24):
-        self._start(["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp"])
+        # -noreset: by default the server resets whenever its last client leaves, and a
+        # program connecting right then (the show started after the dialog ended) is refused.
+        self._start(["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp",
+                     "-noreset"])
 
     def _start(self, command):
         """Starts the server on a free display number that it reports through -displayfd."""

@@ -131,7 +131,11 @@ class ConfigDialogTest(harness.ServerTestCase):
                           "sGravity": 0, "boxMass": 1999})
 
         show = self.start("vantorel-plain", "/s")
-        shown = self.server.wait_for_window("(Start|FPS: .*)")
+        try:
+            shown = self.server.wait_for_window("(Start|FPS: .*)", timeout=30)
+        except AssertionError:
+            self.fail(f"no show; running: {show.alive()} ({show.process.returncode}); "
+                      f"stderr: {show.stderr()}")
         self.assertEqual(self.server.geometry(shown)[2:], (800, 600))
         self.assertEqual(read_float(show.process.pid, harness.program("vantorel-plain"),
                                     "desiredFps"), 30.0)

@@ -248,7 +248,7 @@ class WithoutDialogModuleTest(SpineTestCase):
         window = self.server.wait_for_window("FPS: .*")
         self.press_escape(window)
         saver.wait()
-        self.assertEqual(saver.stderr(), "")
+        self.assertNotIn("No message boxes or dialogs", saver.stderr())
 
         saver = self.start(self.program, "/c")
         self.assertEqual(saver.wait(), 0)

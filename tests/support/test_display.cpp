@@ -63,8 +63,10 @@ bool ensureTestDisplay() {
       dup2(devNull, 1);
       dup2(devNull, 2);
     }
+    // -noreset: the server would otherwise reset whenever its last client leaves, refusing
+    // whoever connects at that moment (the programs a benchmark starts one after another).
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
+           "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipeFds[1]);

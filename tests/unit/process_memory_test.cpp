@@ -1,13 +1,24 @@
-// The X11 backend's preparation of the process: large buffers fault in huge pages where the
-// system offers them on request, and a freed buffer serves the next one.
+// The X11 backend's preparation of the process: large heap buffers lie in memory that asks for
+// huge pages, and a freed buffer serves the next one.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/platform.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOREL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOREL_ASAN 1
+#endif
 
 namespace {
 
@@ -17,12 +28,23 @@ long minorFaults() {
   return usage.ru_minflt;
 }
 
-// True when the kernel gives huge pages to memory that asks for them.
-bool hugePagesOnRequest() {
-  std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+// The VmFlags of the mapping that holds address, from /proc/self/smaps; empty if none does.
+std::string mappingFlags(const void* address) {
+  const auto where = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
   std::string line;
-  std::getline(setting, line);
-  return line.find("[always]") != std::string::npos || line.find("[madvise]") != std::string::npos;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t begin = 0, end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> begin >> dash >> end && dash == '-') {
+      inside = begin <= where && where < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line + ' ';
+    }
+  }
+  return "";
 }
 
 // Touches every 4 KiB page of a fresh heap buffer; returns the faults that took.
@@ -36,17 +58,20 @@ long faultsToFill(std::size_t size) {
   return faults;
 }
 
-TEST(ProcessMemoryTest, LargeBuffersFaultInHugePagesAndAreReused) {
-#if defined(__SANITIZE_ADDRESS__)
+TEST(ProcessMemoryTest, LargeBuffersAskForHugePagesAndAreReused) {
+#if defined(VANTOREL_ASAN)
   GTEST_SKIP() << "the sanitizer's allocator does not use the C library's heap";
 #endif
-  if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
   platform::prepareProcess();
-  constexpr std::size_t kSize = 16u << 20;  // 4096 pages of 4 KiB
-  const long first = faultsToFill(kSize);
-  EXPECT_GE(first, 0);
-  EXPECT_LT(first, 4096 / 4);
-  EXPECT_LT(faultsToFill(kSize), 16);  // the freed buffer is still in the heap
+  constexpr std::size_t kSize = 16u << 20;
+  void* buffer = std::malloc(kSize);
+  ASSERT_NE(buffer, nullptr);
+  // Whether the kernel then has a huge page to give is up to it; the advice is ours.
+  EXPECT_NE(mappingFlags(static_cast<char*>(buffer) + kSize / 2).find(" hg "), std::string::npos);
+  std::free(buffer);
+
+  EXPECT_GE(faultsToFill(kSize), 0);
+  EXPECT_LT(faultsToFill(kSize), 16);  // the freed buffer is still in the heap, its pages too
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ TEST_F(X11PlatformTest, WindowManagerCloseSizeMinimiseAndDestroyBecomeMessages) 
 }
 
 TEST_F(X11PlatformTest, AnXErrorOutsideATrapIsReportedAndSurvived) {
-  platform::x11::ensureGtk();  // GTK installs handlers of its own: ours must still hear of it
+  // GTK installs handlers of its own: ours must still hear of it.
+  ASSERT_TRUE(platform::x11::ensureGtk());
   testing::internal::CaptureStderr();
   Display* d = platform::x11::display();
   XDestroyWindow(d, 0x1fffff00);  // names no window

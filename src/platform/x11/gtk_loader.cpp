@@ -13,7 +13,7 @@ namespace platform {
 namespace x11 {
 namespace {
 
-const GtkModuleHost kHost = {claimErrorHandlers, installTerminationHandlers,
+const GtkModuleHost kHost = {kGtkModuleVersion, claimErrorHandlers, installTerminationHandlers,
                              terminationRequested};
 
 // The module sits beside the program, in the build tree and the install tree alike; it is

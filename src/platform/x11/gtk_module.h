@@ -10,8 +10,10 @@
 // Raised whenever either table changes, so a program never drives a module of another build.
 constexpr int kGtkModuleVersion = 1;
 
-// What the module needs of the backend that loaded it.
+// What the module needs of the backend that loaded it. Each side checks the other's version
+// before it reads anything more of the other's table.
 struct GtkModuleHost {
+  int version;
   void (*claimErrorHandlers)();
   void (*installTerminationHandlers)();
   bool (*terminationRequested)();

@@ -16,7 +16,8 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Room for everything a start allocates, with plenty to spare; only what is touched is used.
+// Room for what the main thread allocates during a start, with plenty to spare; only what is
+// touched is used. (The GL driver's worker threads allocate from heaps of their own.)
 constexpr std::size_t kHeapReserve = std::size_t{48} << 20;
 
 }  // namespace

@@ -33,8 +33,8 @@ constexpr GtkModuleServices kServices = {
 const GtkModuleHost& host() { return hostServices; }
 
 const GtkModuleServices* attachHost(const GtkModuleHost* host) {
-  if (!host || !host->claimErrorHandlers || !host->installTerminationHandlers ||
-      !host->terminationRequested)
+  if (!host || host->version != kGtkModuleVersion || !host->claimErrorHandlers ||
+      !host->installTerminationHandlers || !host->terminationRequested)
     return nullptr;
   hostServices = *host;
   return &kServices;

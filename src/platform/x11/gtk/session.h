@@ -9,7 +9,7 @@ namespace platform::gtk {
 // The backend that loaded the module.
 const GtkModuleHost& host();
 
-// Keeps the loading backend's services; null when the table is incomplete.
+// Keeps the loading backend's services; null when the table is of another build or incomplete.
 const GtkModuleServices* attachHost(const GtkModuleHost* host);
 
 // True when GTK is ready to show windows on the display.
