@@ -47,11 +47,9 @@ struct MoveTable {
 };
 constexpr MoveTable kMoves;
 
-// The grid as one run of cells, x-major: cell (x, y) is number x * kGridSize + y, so a
-// neighbour is a fixed distance away from the cell it surrounds.
-GridCell* const gridCells = &grid[0][0];
-
-// Distances from a cell away from the grid's edge to its eight neighbours, in visiting order.
+// The grid is stored x-major as one run of cells, so a neighbour lies a fixed distance away
+// from the cell it surrounds. The distances for a cell away from the grid's edge, in visiting
+// order:
 constexpr std::ptrdiff_t kInnerOffset[8] = {-kGridSize - 1, -1, kGridSize - 1, -kGridSize,
                                             kGridSize,      -kGridSize + 1, 1, kGridSize + 1};
 
@@ -209,7 +207,7 @@ void findPath(int k) {
     // The nine positions in order (ny outer, nx inner), leaving out the current cell and every
     // neighbour a step may not or need not go to. Most cells lie away from the edge, where the
     // neighbours are at fixed distances.
-    GridCell* const here = gridCells + (cx * kGridSize + cy);
+    GridCell* const here = &current;
     const std::int32_t currentG = current.G;
     const std::ptrdiff_t* offset = kInnerOffset;
     EdgeNeighbourhood edge;

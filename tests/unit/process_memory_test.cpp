@@ -70,7 +70,7 @@ TEST(ProcessMemoryTest, LargeBuffersAskForHugePagesAndAreReused) {
   EXPECT_NE(mappingFlags(static_cast<char*>(buffer) + kSize / 2).find(" hg "), std::string::npos);
   std::free(buffer);
 
-  EXPECT_GE(faultsToFill(kSize), 0);
+  ASSERT_GE(faultsToFill(kSize), 0);  // the first fill brings the pages in
   EXPECT_LT(faultsToFill(kSize), 16);  // the freed buffer is still in the heap, its pages too
 }
 
