@@ -24,13 +24,6 @@ const TextureSetEntry textureSet[12] = {
 
 // The power of two nearest to side on a logarithmic scale (182 rounds up to 256, 181 down to
 // 128); a side above maxSide becomes maxSide itself. A side below 1 counts as 1.
-int textureSide(int side, int maxSide) {
-  if (side > maxSide) return maxSide;
-  if (side < 1) side = 1;
-  const double exponent = std::floor(std::log(static_cast<double>(side)) / std::log(2.0) + 0.5);
-  return 1 << static_cast<int>(exponent);
-}
-
 // Needs a current GL context. The picture, the bitmap and the path live only for this call
 // and are released on every path; only the texture outlives it.
 bool loadImageTexture(const char* path, GLuint* slot) {

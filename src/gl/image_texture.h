@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 extern GLuint texLowres, texPac, texMap, texBb1, texBb3, texBb2;
 extern GLuint texInfo[6];
 
@@ -10,7 +12,12 @@ extern GLuint texInfo[6];
 // texture named into *slot; true on success, with the texture left bound.
 bool loadImageTexture(const char* path, GLuint* slot);
 // The power-of-two side for a picture side, given the largest texture side allowed.
-int textureSide(int side, int maxSide);
+inline int textureSide(int side, int maxSide) {
+  if (side > maxSide) return maxSide;
+  if (side < 1) side = 1;
+  const double exponent = std::floor(std::log(static_cast<double>(side)) / std::log(2.0) + 0.5);
+  return 1 << static_cast<int>(exponent);
+}
 
 struct TextureSetEntry {
   const char* path;

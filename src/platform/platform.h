@@ -139,7 +139,7 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
                             MessageBoxIcon icon);
 
 // ---------------------------------------------------------------------------------------------
-// Modal dialogs built from a template (see resources/config_dialog.h)
+// Modal dialogs built from a template (see dialog_template.h)
 
 struct DialogTemplate;
 using DialogHandle = std::uintptr_t;

@@ -1,11 +1,11 @@
-// libFuzzer target: a picture file's bytes through the X11 backend's decoder, then drawn
+// libFuzzer target: a picture file's bytes through the picture decoder, then drawn
 // scaled into a bitmap and byte-swapped as the texture loader does.
 #include <cstddef>
 #include <cstdint>
 
 #include "gl/image_texture.h"
 #include "platform/platform.h"
-#include "platform/x11/picture_stb.h"
+#include "platform/common/picture_stb.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ constexpr long long kMaxPixels = 1 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int width = 0, height = 0;
-  if (platform::x11::pictureHeaderSize(data, size, width, height) &&
+  if (platform::common::pictureHeaderSize(data, size, width, height) &&
       static_cast<long long>(width) * height > kMaxPixels)
     return 0;
 
-  platform::Picture* picture = platform::x11::decodePicture(data, size);
+  platform::Picture* picture = platform::common::decodePicture(data, size);
   if (!picture) return 0;
   platform::getPictureSize(picture, width, height);
   if (width <= 0 || height <= 0) __builtin_trap();

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/x11/settings_store_format.h"
+#include "platform/common/settings_store_format.h"
 
 namespace {
 
@@ -237,7 +237,7 @@ TEST_F(SettingsStoreTest, DamagedFilesReadAsFarAsTheyAreValid) {
 
 TEST_F(SettingsStoreTest, OversizedFileReadsOnlyItsWholeLinesUpToTheLimit) {
   std::string text = "[Software\\ScreenSaverVantorel]\na=dword:1\n";
-  const std::size_t bStart = platform::x11::kStoreFileLimit - 5;
+  const std::size_t bStart = platform::common::kStoreFileLimit - 5;
   const std::string filler = "# " + std::string(98, 'x') + "\n";
   while (text.size() + 200 < bStart) text += filler;
   text += "#" + std::string(bStart - text.size() - 2, 'x') + "\n";
@@ -252,7 +252,7 @@ TEST_F(SettingsStoreTest, OversizedFileReadsOnlyItsWholeLinesUpToTheLimit) {
   EXPECT_FALSE(queryDword(key, "c", value));
   platform::closeStoreKey(key);
 
-  plantFile(std::string(platform::x11::kStoreFileLimit * 2, 'z'));  // one endless line
+  plantFile(std::string(platform::common::kStoreFileLimit * 2, 'z'));  // one endless line
   EXPECT_EQ(platform::openStoreKey(kKey), 0u);
   writeOneValue(5);  // the next write replaces the damaged file with a valid one
   const StoreKey rewritten = platform::openStoreKey(kKey);
@@ -342,22 +342,22 @@ TEST_F(SettingsStoreTest, WithoutAnAbsoluteConfigHomeTheStoreLivesInHomeDotConfi
 
 // The file's text format on its own: what the writer makes, the reader takes back unchanged.
 TEST(SettingsStoreFormat, FormattedHiveReadsBackTheSame) {
-  platform::x11::StoreHive hive;
+  platform::common::StoreHive hive;
   hive.keys.push_back(
       {"A\\B", {{"x", 4, {0xff, 0xff, 0xff, 0x7f}}, {"y z", 0, {}}, {"w", 3, {1}}}});
   hive.keys.push_back({"Other key", {{"v", 4, {1, 2}}}});
-  const std::string text = platform::x11::formatStore(hive);
-  platform::x11::StoreHive back;
-  ASSERT_TRUE(platform::x11::parseStore(text.data(), text.size(), back));
-  EXPECT_EQ(platform::x11::formatStore(back), text);
+  const std::string text = platform::common::formatStore(hive);
+  platform::common::StoreHive back;
+  ASSERT_TRUE(platform::common::parseStore(text.data(), text.size(), back));
+  EXPECT_EQ(platform::common::formatStore(back), text);
   ASSERT_EQ(back.keys.size(), 2u);
   EXPECT_EQ(back.keys[0].values[1].name, "y z");
   EXPECT_EQ(back.keys[1].values[0].data, (std::vector<std::uint8_t>{1, 2}));
 
   for (const char* bad : {"", " lead", "trail ", "[x", "#x", ";x", "a=b", "tab\there"})
-    EXPECT_FALSE(platform::x11::isValidValueName(bad)) << bad;
+    EXPECT_FALSE(platform::common::isValidValueName(bad)) << bad;
   for (const char* bad : {"", "a]b", " a", "a\nb"})
-    EXPECT_FALSE(platform::x11::isValidKeyPath(bad)) << bad;
+    EXPECT_FALSE(platform::common::isValidKeyPath(bad)) << bad;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/x11/gtk_module.h"
+#include "platform/gtk/gtk_module.h"
 #include "platform/x11/x11_display.h"
 #include "test_display.h"
 

@@ -6,15 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "platform/x11/gtk_module.h"
+#include "platform/gtk/gtk_module.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/x11/x11_display.h"
 
 namespace platform {
 namespace x11 {
 namespace {
 
-const GtkModuleHost kHost = {kGtkModuleVersion, claimErrorHandlers, installTerminationHandlers,
-                             terminationRequested};
+const GtkModuleHost kHost = {kGtkModuleVersion, claimErrorHandlers,
+                             posix::installTerminationHandlers, posix::terminationRequested};
 
 // The module sits beside the program, in the build tree and the install tree alike; it is
 // looked for there only, never along the library search path. Loaded once and kept for the
@@ -70,7 +71,7 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
   std::fflush(stderr);
   const MessageBoxResult unanswered =
       buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
-  if (x11::terminationRequested()) return unanswered;
+  if (posix::terminationRequested()) return unanswered;
   const GtkModuleServices* gtk = x11::gtkModule();
   return gtk ? gtk->messageBox(text, caption, buttons, icon) : unanswered;
 }

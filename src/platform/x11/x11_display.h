@@ -1,5 +1,5 @@
-// State shared by the X11 backend's files: the display connection, the X error trap and the
-// signals that end the program. Private to src/platform/x11.
+// State shared by the X11 backend's files: the display connection and the X error trap.
+// Private to src/platform/x11 (and the GTK module's loader).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -18,11 +18,18 @@ void claimErrorHandlers();
 void beginErrorTrap();
 bool endErrorTrap();
 
-// Turns SIGTERM, SIGINT and SIGHUP into a request to end (installed once, on first use).
-void installTerminationHandlers();
-// True from the first such signal on: no modal box waits for an answer any more.
-bool terminationRequested();
-// True once, the first time it is asked after such a signal: the caller posts the quit request.
-bool takeTerminationRequest();
+// An X error that came outside a trap, kept until the events read with it are handled: one
+// about a window that another client has just destroyed (a preview's host going away) is
+// expected; any other is reported.
+struct HeldError {
+  unsigned char code, request, minor;
+  XID resource;
+};
+constexpr int kHeldErrorCapacity = 16;
+// Copies the held errors (at most capacity) into out and forgets them; returns how many were
+// held, which may pass the capacity.
+int takeHeldErrors(HeldError* out, int capacity);
+// The server's text for an error code.
+void describeError(int code, char* text, int capacity);
 
 }  // namespace platform::x11

@@ -1,6 +1,5 @@
-// Windows, GL contexts, the message queue and the cursor on X11 + GLX. X events are turned
+// Windows, the message queue and the cursor on X11. X events are turned
 // into the messages the saver's window procedure expects.
-#include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -17,159 +16,38 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_window.h"
 
 namespace platform {
-namespace x11 {
-namespace {
-
-Display* connection = nullptr;
-bool connectionTried = false;
-int trappedErrors = 0;
-int trapDepth = 0;
-
-// Errors outside a trap wait here until the events read with them have been handled: an
-// error about one of our windows that another client has just destroyed (a preview's host
-// going away) is expected; any other is reported.
-struct HeldError {
-  unsigned char code, request, minor;
-  XID resource;
-};
-constexpr int kHeldErrorCapacity = 16;
-HeldError heldErrors[kHeldErrorCapacity];
-int heldErrorCount = 0;  // may pass the capacity: the errors beyond it are only counted
-
-// Handlers that were in place before ours (GDK's, once GTK has started): errors on other
-// connections go on to them.
-XErrorHandler otherErrorHandler = nullptr;
-XIOErrorHandler otherIOErrorHandler = nullptr;
-
-int onXError(Display* d, XErrorEvent* error) {
-  if (d != connection) return otherErrorHandler ? otherErrorHandler(d, error) : 0;
-  if (trapDepth > 0) {
-    ++trappedErrors;
-    return 0;
-  }
-  // Not allowed to look at the event queue here: keep the error for reportHeldErrors().
-  if (heldErrorCount < kHeldErrorCapacity)
-    heldErrors[heldErrorCount] = {error->error_code, error->request_code, error->minor_code,
-                                  error->resourceid};
-  ++heldErrorCount;
-  return 0;
-}
-
-int onXIOError(Display* d) {
-  if (d != connection && otherIOErrorHandler) return otherIOErrorHandler(d);
-  // The server went away: nothing can be drawn any more. If it still runs, the display-mode
-  // guard puts the desktop's mode back once this process has ended.
-  std::fprintf(stderr, "vantorel: lost the connection to the X server\n");
-  std::_Exit(1);
-}
-
-}  // namespace
-
-Display* display() {
-  if (!connectionTried) {
-    connectionTried = true;
-    connection = XOpenDisplay(nullptr);
-    if (connection) {
-      claimErrorHandlers();
-      Bool supported = False;
-      XkbSetDetectableAutoRepeat(connection, True, &supported);
-    }
-  }
-  return connection;
-}
-
-void claimErrorHandlers() {
-  const XErrorHandler previous = XSetErrorHandler(onXError);
-  if (previous != onXError) otherErrorHandler = previous;
-  const XIOErrorHandler previousIO = XSetIOErrorHandler(onXIOError);
-  if (previousIO != onXIOError) otherIOErrorHandler = previousIO;
-}
-
-void beginErrorTrap() {
-  if (trapDepth++ == 0) {
-    if (connection) XSync(connection, False);
-    trappedErrors = 0;
-  }
-}
-
-bool endErrorTrap() {
-  if (connection) XSync(connection, False);
-  const bool clean = trappedErrors == 0;
-  if (--trapDepth == 0) trappedErrors = 0;
-  return clean;
-}
-
-}  // namespace x11
 
 namespace {
 
 using x11::display;
-
-struct WindowRecord {
-  WindowProcedure procedure = nullptr;
-  Colormap colormap = 0;
-  GLXFBConfig config = nullptr;  // the format the window was created with
-  bool destroyed = false;        // destroyed from outside (a preview host going away)
-  int width = 0, height = 0;
-  bool mapped = false;
-};
+using x11::recordOf;
+using x11::windows;
+using x11::WindowRecord;
 
 std::map<std::string, WindowProcedure> classes;
-std::map<Window, WindowRecord> windows;
 std::deque<Message> posted;
-std::map<RenderContext, GLXContext> contexts;
-RenderContext nextContextId = 1;
 Atom wmProtocols = 0, wmDeleteWindow = 0;
 Cursor blankCursor = 0;
 bool cursorHidden = false;
 
 constexpr int kMaxWindowSide = 32767;
 
-const int kConfigAttributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                                 GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
-                                 GLX_RED_SIZE, 1, GLX_GREEN_SIZE, 1, GLX_BLUE_SIZE, 1,
-                                 GLX_DEPTH_SIZE, 16, None};
-
-GLXFBConfig chooseWindowConfig(Display* d) {
-  int count = 0;
-  GLXFBConfig* configs = glXChooseFBConfig(d, DefaultScreen(d), kConfigAttributes, &count);
-  if (!configs || count == 0) return nullptr;
-  // Prefer 8 bits per channel; glXChooseFBConfig already sorts by the best match.
-  GLXFBConfig chosen = configs[0];
-  for (int i = 0; i < count; ++i) {
-    int red = 0;
-    glXGetFBConfigAttrib(d, configs[i], GLX_RED_SIZE, &red);
-    XVisualInfo* visual = glXGetVisualFromFBConfig(d, configs[i]);
-    const bool usable = visual != nullptr;
-    if (visual) XFree(visual);
-    if (usable && red == 8) {
-      chosen = configs[i];
-      break;
-    }
-  }
-  XFree(configs);
-  return chosen;
-}
-
-WindowRecord* recordOf(Window w) {
-  auto found = windows.find(w);
-  return found == windows.end() ? nullptr : &found->second;
-}
-
 // Reports the X errors held back since the last call, except those about our windows that
 // were destroyed from outside. Call once the events read so far have been translated.
 void reportHeldErrors() {
-  const int held = x11::heldErrorCount;
-  x11::heldErrorCount = 0;
+  x11::HeldError errors[x11::kHeldErrorCapacity];
+  const int held = x11::takeHeldErrors(errors, x11::kHeldErrorCapacity);
   for (int i = 0; i < held && i < x11::kHeldErrorCapacity; ++i) {
-    const x11::HeldError& error = x11::heldErrors[i];
+    const x11::HeldError& error = errors[i];
     const WindowRecord* record = recordOf(static_cast<Window>(error.resource));
     if (record && record->destroyed) continue;
     char text[256] = {};
-    XGetErrorText(x11::connection, error.code, text, sizeof text);
+    x11::describeError(error.code, text, sizeof text);
     std::fprintf(stderr, "vantorel: X error %d (%s), request %d.%d, resource 0x%lx\n", error.code,
                  text, error.request, error.minor, static_cast<unsigned long>(error.resource));
   }
@@ -295,6 +173,17 @@ void setFullscreenHint(Display* d, Window w) {
 
 }  // namespace
 
+namespace x11 {
+
+std::map<Window, WindowRecord> windows;
+
+WindowRecord* recordOf(Window w) {
+  auto found = windows.find(w);
+  return found == windows.end() ? nullptr : &found->second;
+}
+
+}  // namespace x11
+
 bool registerWindowClass(const char* className, WindowProcedure procedure) {
   if (!className || !procedure) return false;
   auto [it, inserted] = classes.emplace(className, procedure);
@@ -329,7 +218,7 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
     parentWindow = static_cast<Window>(parent);
   }
 
-  GLXFBConfig config = chooseWindowConfig(d);
+  GLXFBConfig config = x11::chooseWindowConfig(d);
   if (!config) return 0;
   XVisualInfo* visual = glXGetVisualFromFBConfig(d, config);
   if (!visual) return 0;
@@ -408,65 +297,6 @@ bool releaseDeviceContext(WindowHandle window, DeviceContext dc) {
   return dc == static_cast<DeviceContext>(window) && recordOf(static_cast<Window>(window));
 }
 
-int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request) {
-  Display* d = display();
-  WindowRecord* record = d ? recordOf(static_cast<Window>(dc)) : nullptr;
-  if (!record || !record->config) return 0;
-  int doubleBuffer = 0, depth = 0;
-  glXGetFBConfigAttrib(d, record->config, GLX_DOUBLEBUFFER, &doubleBuffer);
-  glXGetFBConfigAttrib(d, record->config, GLX_DEPTH_SIZE, &depth);
-  if (request.doubleBuffer && !doubleBuffer) return 0;
-  if (depth < request.depthBits) return 0;
-  // Colour depth is a preference only: the window's visual already carries the screen's depth.
-  return 1;
-}
-
-bool setPixelFormat(DeviceContext dc, int format) {
-  return format == 1 && recordOf(static_cast<Window>(dc)) != nullptr;
-}
-
-RenderContext createRenderContext(DeviceContext dc) {
-  Display* d = display();
-  WindowRecord* record = d ? recordOf(static_cast<Window>(dc)) : nullptr;
-  if (!record) return 0;
-  x11::beginErrorTrap();
-  GLXContext context = glXCreateNewContext(d, record->config, GLX_RGBA_TYPE, nullptr, True);
-  if (!x11::endErrorTrap() || !context) return 0;
-  const RenderContext id = nextContextId++;
-  contexts[id] = context;
-  return id;
-}
-
-bool makeCurrent(DeviceContext dc, RenderContext rc) {
-  Display* d = display();
-  if (!d) return false;
-  if (dc == 0 && rc == 0) return glXMakeContextCurrent(d, None, None, nullptr) == True;
-  auto context = contexts.find(rc);
-  WindowRecord* record = recordOf(static_cast<Window>(dc));
-  if (context == contexts.end() || !record || record->destroyed) return false;
-  x11::beginErrorTrap();
-  const Bool ok = glXMakeContextCurrent(d, static_cast<GLXDrawable>(dc),
-                                        static_cast<GLXDrawable>(dc), context->second);
-  return x11::endErrorTrap() && ok == True;
-}
-
-bool deleteRenderContext(RenderContext rc) {
-  Display* d = display();
-  auto context = contexts.find(rc);
-  if (!d || context == contexts.end()) return false;
-  glXDestroyContext(d, context->second);
-  contexts.erase(context);
-  return true;
-}
-
-bool swapBuffers(DeviceContext dc) {
-  Display* d = display();
-  WindowRecord* record = d ? recordOf(static_cast<Window>(dc)) : nullptr;
-  if (!record || record->destroyed) return false;
-  glXSwapBuffers(d, static_cast<GLXDrawable>(dc));
-  return true;
-}
-
 void showWindow(WindowHandle window) {
   Display* d = display();
   WindowRecord* record = d ? recordOf(static_cast<Window>(window)) : nullptr;
@@ -512,8 +342,8 @@ bool getClientSize(WindowHandle window, int& width, int& height) {
 }
 
 bool peekMessage(Message& message) {
-  x11::installTerminationHandlers();
-  if (x11::takeTerminationRequest()) postQuitMessage(0);
+  posix::installTerminationHandlers();
+  if (posix::takeTerminationRequest()) postQuitMessage(0);
   Display* d = display();
   while (d && XPending(d) > 0) {
     XEvent event;

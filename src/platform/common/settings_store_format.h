@@ -1,5 +1,5 @@
 // The per-user store's file: a text hive of keys and typed values, its reader and its writer.
-// Private to src/platform/x11 (and the store's fuzz target).
+// Used by the POSIX settings store (and the store's fuzz target).
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::x11 {
+namespace platform::common {
 
 struct StoreFileValue {
   std::string name;
@@ -52,4 +52,4 @@ bool isValidValueName(const char* name);
 StoreFileKey* findStoreKey(StoreHive& hive, const char* path);
 StoreFileValue* findStoreValue(StoreFileKey& key, const char* name);
 
-}  // namespace platform::x11
+}  // namespace platform::common

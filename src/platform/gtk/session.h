@@ -1,8 +1,8 @@
 // GTK inside the module: started once, only when a display exists, with the loading backend's
-// services at hand. Private to src/platform/x11/gtk.
+// services at hand. Private to src/platform/gtk.
 #pragma once
 
-#include "platform/x11/gtk_module.h"
+#include "platform/gtk/gtk_module.h"
 
 namespace platform::gtk {
 

@@ -1,11 +1,11 @@
 // Reads and writes the store's text hive: [key] sections of name=dword:<number> and
 // name=hex(<type>):<bytes> lines.
-#include "platform/x11/settings_store_format.h"
+#include "platform/common/settings_store_format.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace platform::x11 {
+namespace platform::common {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -207,4 +207,4 @@ StoreFileValue* findStoreValue(StoreFileKey& key, const char* name) {
   return nullptr;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::common

@@ -1,6 +1,6 @@
 // Starts GTK once for the dialogs and message boxes, and hands the module's services to the
 // backend that loads it.
-#include "platform/x11/gtk/session.h"
+#include "platform/gtk/session.h"
 
 #include <gtk/gtk.h>
 

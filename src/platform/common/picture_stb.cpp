@@ -1,6 +1,6 @@
 // Pictures on Linux: local BMP, JPEG and GIF files decoded with stb_image and scaled with
 // stb_image_resize into the bottom-up 32-bit bitmaps that the texture loader fills.
-#include "platform/x11/picture_stb.h"
+#include "platform/common/picture_stb.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -178,7 +178,7 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& contents) {
 
 }  // namespace
 
-namespace x11 {
+namespace common {
 
 Picture* decodePicture(const unsigned char* data, std::size_t size) {
   if (!data || size == 0 || !jpegHuffmanTablesFit(data, size)) return nullptr;
@@ -206,7 +206,7 @@ bool pictureHeaderSize(const unsigned char* data, std::size_t size, int& width, 
   return stbi_info_from_callbacks(&kCallbacks, &reader, &width, &height, &channels) != 0;
 }
 
-}  // namespace x11
+}  // namespace common
 
 // Local files only: a URL is never fetched. The saver names its files with a backslash
 // between folder and file, which on this system is a '/'.
@@ -217,7 +217,7 @@ Picture* loadPicture(const char* path) {
     if (c == '\\') c = '/';
   std::vector<unsigned char> contents;
   if (!readWholeFile(local.c_str(), contents)) return nullptr;
-  return x11::decodePicture(contents.data(), contents.size());
+  return common::decodePicture(contents.data(), contents.size());
 }
 
 // Pictures are kept in pixels; converting their extent to a physical unit and back at the

@@ -1,6 +1,7 @@
 // The X11 backend's message boxes and dialogs live in a GTK module of their own, loaded the
 // first time one is shown: a show that never asks anything never pays for loading GTK. This
-// is the whole interface between the two halves. Private to src/platform/x11.
+// is the whole interface between the two halves. Private to src/platform (the X11 backend and
+// the module).
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 
 #include <initializer_list>
 
-#include "platform/x11/x11_display.h"
+#include "platform/posix/termination_signals.h"
 
-namespace platform::x11 {
+namespace platform::posix {
 namespace {
 
 volatile sig_atomic_t terminationSignal = 0;
@@ -44,4 +44,4 @@ bool takeTerminationRequest() {
   return true;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::posix

@@ -1,7 +1,7 @@
 // Message boxes as modal GTK boxes with the theme's icons.
 #include <gtk/gtk.h>
 
-#include "platform/x11/gtk/session.h"
+#include "platform/gtk/session.h"
 
 namespace platform::gtk {
 namespace {

@@ -13,14 +13,14 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/x11/settings_store_format.h"
+#include "platform/common/settings_store_format.h"
 
 namespace platform {
 namespace {
 
-using x11::StoreFileKey;
-using x11::StoreFileValue;
-using x11::StoreHive;
+using common::StoreFileKey;
+using common::StoreFileValue;
+using common::StoreHive;
 
 // What a StoreKey handle points at: a copy of the key's values, and for a key opened for
 // writing the values set through it, applied to the file when it is closed.
@@ -55,7 +55,7 @@ StoreHive readHive(const std::string& folder) {
   if (folder.empty()) return hive;
   const int fd = open(storeFile(folder).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return hive;
-  std::string text(x11::kStoreFileLimit + 1, '\0');
+  std::string text(common::kStoreFileLimit + 1, '\0');
   std::size_t got = 0;
   while (got < text.size()) {
     const ssize_t n = read(fd, &text[got], text.size() - got);
@@ -64,11 +64,11 @@ StoreHive readHive(const std::string& folder) {
     got += static_cast<std::size_t>(n);
   }
   close(fd);
-  if (got > x11::kStoreFileLimit) {
-    const std::size_t lastNewline = text.rfind('\n', x11::kStoreFileLimit - 1);
+  if (got > common::kStoreFileLimit) {
+    const std::size_t lastNewline = text.rfind('\n', common::kStoreFileLimit - 1);
     got = lastNewline == std::string::npos ? 0 : lastNewline + 1;
   }
-  x11::parseStore(text.data(), got, hive);
+  common::parseStore(text.data(), got, hive);
   return hive;
 }
 
@@ -86,8 +86,8 @@ bool writeAll(int fd, const std::string& text) {
 // Replaces the file with the hive: a temporary file in the same folder is written, flushed to
 // the disk and renamed over it, so the file is always either the old or the new hive.
 bool writeHive(const std::string& folder, const StoreHive& hive) {
-  const std::string text = x11::formatStore(hive);
-  if (text.size() > x11::kStoreFileLimit) return false;
+  const std::string text = common::formatStore(hive);
+  if (text.size() > common::kStoreFileLimit) return false;
   std::string temporary = storeFile(folder) + ".tmp-XXXXXX";
   const int fd = mkostemp(&temporary[0], O_CLOEXEC);
   if (fd < 0) return false;
@@ -135,9 +135,9 @@ OpenStoreKey* recordOf(StoreKey key) { return reinterpret_cast<OpenStoreKey*>(ke
 }  // namespace
 
 StoreKey openStoreKey(const char* keyPath) {
-  if (!x11::isValidKeyPath(keyPath)) return 0;
+  if (!common::isValidKeyPath(keyPath)) return 0;
   StoreHive hive = readHive(storeFolder());
-  StoreFileKey* found = x11::findStoreKey(hive, keyPath);
+  StoreFileKey* found = common::findStoreKey(hive, keyPath);
   if (!found) return 0;
   auto* key = new OpenStoreKey;
   key->path = found->path;
@@ -146,7 +146,7 @@ StoreKey openStoreKey(const char* keyPath) {
 }
 
 StoreKey createStoreKey(const char* keyPath) {
-  if (!x11::isValidKeyPath(keyPath)) return 0;
+  if (!common::isValidKeyPath(keyPath)) return 0;
   const std::string folder = storeFolder();
   if (folder.empty() || !makeFolders(folder)) return 0;
   // A folder that can't take the new file fails here, as a key that can't be created.
@@ -155,7 +155,7 @@ StoreKey createStoreKey(const char* keyPath) {
   auto* key = new OpenStoreKey;
   key->writable = true;
   key->folder = folder;
-  if (StoreFileKey* found = x11::findStoreKey(hive, keyPath)) {
+  if (StoreFileKey* found = common::findStoreKey(hive, keyPath)) {
     key->path = found->path;
     key->snapshot = std::move(*found);
   } else {
@@ -171,7 +171,7 @@ bool queryStoreValue(StoreKey key, const char* name, void* data, std::uint32_t c
   const StoreFileValue* value = nullptr;
   for (const StoreFileValue& change : record->changes)
     if (strcasecmp(change.name.c_str(), name) == 0) value = &change;
-  if (!value) value = x11::findStoreValue(record->snapshot, name);
+  if (!value) value = common::findStoreValue(record->snapshot, name);
   if (!value) return false;
   const auto length = static_cast<std::uint32_t>(value->data.size());
   if (size) *size = length;
@@ -184,8 +184,8 @@ bool queryStoreValue(StoreKey key, const char* name, void* data, std::uint32_t c
 bool setStoreValue(StoreKey key, const char* name, StoreValueType type, const void* data,
                    std::uint32_t size) {
   OpenStoreKey* record = recordOf(key);
-  if (!record || !record->writable || !x11::isValidValueName(name)) return false;
-  if (size > x11::kStoreValueLimit || (size > 0 && !data)) return false;
+  if (!record || !record->writable || !common::isValidValueName(name)) return false;
+  if (size > common::kStoreValueLimit || (size > 0 && !data)) return false;
   StoreFileValue value;
   value.name = name;
   value.type = static_cast<std::uint32_t>(type);
@@ -201,7 +201,7 @@ void closeStoreKey(StoreKey key) {
   if (record->writable) {
     // Merge into the file as it is now, so keys and values written meanwhile are kept.
     StoreHive hive = readHive(record->folder);
-    StoreFileKey* target = x11::findStoreKey(hive, record->path.c_str());
+    StoreFileKey* target = common::findStoreKey(hive, record->path.c_str());
     if (!target) {
       hive.keys.push_back(StoreFileKey{record->path, {}});
       target = &hive.keys.back();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/gtk/session.h"
-#include "resources/config_dialog.h"
+#include "platform/gtk/session.h"
+#include "platform/dialog_template.h"
 
 namespace platform::gtk {
 namespace {

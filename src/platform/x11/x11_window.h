@@ -1,0 +1,32 @@
+// The X11 backend's record of its own windows, shared by the window and GLX files.
+// Private to src/platform/x11.
+#pragma once
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <map>
+
+#include "platform/platform.h"
+
+namespace platform::x11 {
+
+struct WindowRecord {
+  WindowProcedure procedure = nullptr;
+  Colormap colormap = 0;
+  GLXFBConfig config = nullptr;  // the format the window was created with
+  bool destroyed = false;        // destroyed from outside (a preview host going away)
+  int width = 0, height = 0;
+  bool mapped = false;
+};
+
+extern std::map<Window, WindowRecord> windows;
+
+// The record of one of our windows; null for any other window.
+WindowRecord* recordOf(Window w);
+
+// The framebuffer configuration windows are created with: double-buffered RGBA with a depth
+// buffer, 8 bits per channel where the server offers it.
+GLXFBConfig chooseWindowConfig(Display* d);
+
+}  // namespace platform::x11
