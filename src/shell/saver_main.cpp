@@ -1,10 +1,7 @@
-// The saver's entry: picks preview, show or configuration by the command line's second
-// character, opens the GL window, builds the scene and the font once, runs the frame loop,
+// The saver's entry: reads the launch value, opens the GL window, builds the scene and the font once, runs the frame loop,
 // and tears everything down in order.
 #include "shell/saver_main.h"
 
-#include <cctype>
-#include <cstdint>
 #include <cstring>
 
 #include "gl/gl_window.h"
@@ -18,10 +15,10 @@
 #include "settings/settings.h"
 #include "shell/frame_pacing.h"
 #include "shell/keyboard_controls.h"
+#include "shell/launch.h"
 #include "shell/window_procedure.h"
 
 char moduleDirectory[kPathCapacity];
-bool previewMode = false;
 
 void directoryOf(const char* path, char* directory, std::size_t capacity) {
   if (capacity == 0) return;
@@ -36,31 +33,6 @@ void directoryOf(const char* path, char* directory, std::size_t capacity) {
   directory[length] = '\0';
 }
 
-SaverMode chooseMode(const char* commandLine) {
-  const char mode = commandLine && commandLine[0] ? commandLine[1] : '\0';
-  if (mode == 'p' || mode == 'P') return SaverMode::Preview;
-  if (mode == 's' || mode == 'S') return SaverMode::Show;
-  return SaverMode::Configure;
-}
-
-platform::WindowHandle previewParent(const char* commandLine) {
-  const char* blank = commandLine ? std::strchr(commandLine, ' ') : nullptr;
-  if (!blank) return 0;
-  const char* c = blank;
-  while (std::isspace(static_cast<unsigned char>(*c))) ++c;
-  bool negative = false;
-  if (*c == '+' || *c == '-') negative = *c++ == '-';
-  std::uint64_t value = 0;
-  bool anyDigit = false;
-  for (; std::isdigit(static_cast<unsigned char>(*c)); ++c) {
-    anyDigit = true;
-    value = value * 10 + static_cast<std::uint64_t>(*c - '0');
-    if (value > 0xFFFFFFFFull) return 0;  // X window ids are 32-bit; checked before it can wrap
-  }
-  if (!anyDigit || negative) return 0;
-  return static_cast<platform::WindowHandle>(value);
-}
-
 int saverMain(const char* commandLine) {
   if (!commandLine) commandLine = "";
   bool endLoop = false;
@@ -68,26 +40,27 @@ int saverMain(const char* commandLine) {
   char path[kPathCapacity] = {};
   moduleDirectory[0] = '\0';
   if (platform::moduleFileName(path, sizeof path)) directoryOf(path, moduleDirectory, kPathCapacity);
-  previewMode = false;
+  launch = parseLaunch(commandLine);
 
-  const SaverMode mode = chooseMode(commandLine);
-  if (mode == SaverMode::Preview) {
-    const platform::WindowHandle parent = previewParent(commandLine);
-    int width = 0, height = 0;
-    if (parent) platform::getClientSize(parent, width, height);
-    if (!openGlWindow("Vantorel", width, height, 32, false, platform::WindowStyle::Child, parent))
-      return 0;
-    windowOpened = true;
-    previewMode = true;
-  } else if (mode == SaverMode::Show) {
-    loadSettings();
-    desiredFps = static_cast<float>(dFps);
-    if (!openGlWindow("Start", screenWidth, screenHeight, bitsPP, true,
-                      platform::WindowStyle::Overlapped, 0))
-      return 0;
-    windowOpened = true;
-  } else {
+  if (launch.mode == SaverMode::Configure) {
     platform::runModalDialog(configDialogTemplate, configDialogProcedure);
+  } else {
+    int width = 0, height = 0, bits = 32;
+    if (launch.readsSettings) {
+      loadSettings();
+      desiredFps = static_cast<float>(dFps);
+      width = screenWidth;
+      height = screenHeight;
+      bits = bitsPP;
+    }
+    if (launch.hostWindow) platform::getClientSize(launch.hostWindow, width, height);
+    const platform::WindowStyle style = launch.mode == SaverMode::Preview
+                                            ? platform::WindowStyle::Child
+                                            : platform::WindowStyle::Overlapped;
+    if (!openGlWindow(launch.title, width, height, bits, launch.switchesDisplayMode, style,
+                      launch.hostWindow))
+      return 0;
+    windowOpened = true;
   }
 
   if (windowOpened) {
@@ -115,7 +88,7 @@ int saverMain(const char* commandLine) {
       endLoop = true;
       continue;
     }
-    if (keys[platform::kVkEscape]) endLoop = true;
+    if (launch.exitOnEscape && keys[platform::kVkEscape]) endLoop = true;
     else platform::swapBuffers(glDeviceContext);
   }
 

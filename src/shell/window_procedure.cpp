@@ -7,7 +7,7 @@
 #include "gl/gl_window.h"
 #include "gl/overlay_font.h"
 #include "shell/keyboard_controls.h"
-#include "shell/saver_main.h"
+#include "shell/launch.h"
 
 std::uint8_t keys[256];
 bool windowActive = true;
@@ -29,7 +29,7 @@ void mouseMoved() {
   } else if (std::abs(x - savedCursor.x) > kMouseSlack || std::abs(y - savedCursor.y) > kMouseSlack) {
     mouseMoveCount = 0;
     deleteOverlayFont();
-    if (!previewMode) platform::postQuitMessage(0);
+    if (launch.exitOnMouse) platform::postQuitMessage(0);
   }
   ++mouseMoveCount;
 }

@@ -1,5 +1,5 @@
-// The entry point: mode choice, the preview's host handle, the program's folder, and runs of
-// the show and the preview that end on a quit request with that request's code.
+// The entry point: the program's folder, and runs of the show and the preview that end on a
+// quit request with that request's code.
 #include <gtest/gtest.h>  // before the X11 headers, whose macros clash with its names
 #include <limits.h>
 #include <unistd.h>
@@ -11,42 +11,12 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "shell/frame_pacing.h"
+#include "shell/launch.h"
 #include "shell/saver_main.h"
 #include "shell/window_procedure.h"
 #include "test_display.h"
 
 namespace {
-
-TEST(SaverMainTest, ModeIsChosenByTheSecondCharacter) {
-  const std::pair<const char*, SaverMode> cases[] = {
-      {"/p 4660", SaverMode::Preview}, {"/P 4660", SaverMode::Preview}, {"-p", SaverMode::Preview},
-      {"/s", SaverMode::Show},         {"-S", SaverMode::Show},         {"xs", SaverMode::Show},
-      {"/c", SaverMode::Configure},    {"/c:4660", SaverMode::Configure}, {"x", SaverMode::Configure},
-      {"", SaverMode::Configure},      {"s", SaverMode::Configure},     {"/a", SaverMode::Configure},
-  };
-  for (const auto& [line, mode] : cases) EXPECT_EQ(chooseMode(line), mode) << '"' << line << '"';
-}
-
-TEST(SaverMainTest, PreviewHandleIsTheNumberAfterTheFirstBlank) {
-  const std::pair<const char*, platform::WindowHandle> cases[] = {
-      {"/p 4660", 4660},
-      {"/p    +4660", 4660},
-      {"/p 4660 77", 4660},
-      {"/p 12abc", 12},
-      {"/p 4294967295", 0xFFFFFFFFu},
-      {"/p 0004660", 4660},
-      {"/p", 0},
-      {"/p4660", 0},
-      {"/p ", 0},
-      {"/p abc", 0},
-      {"/p -4660", 0},
-      {"/p +", 0},
-      {"/p 4294967296", 0},
-      {"/p 99999999999999999999999999999999999999", 0},
-      {"/p:4660 x", 0},
-  };
-  for (const auto& [line, handle] : cases) EXPECT_EQ(previewParent(line), handle) << '"' << line << '"';
-}
 
 TEST(SaverMainTest, DirectoryKeepsItsTrailingSeparator) {
   const std::pair<const char*, const char*> cases[] = {
@@ -85,7 +55,7 @@ class SaverRunTest : public ::testing::Test {
 TEST_F(SaverRunTest, ShowEndsOnAQuitRequestWithItsCodeAndTearsDown) {
   platform::postQuitMessage(7);
   EXPECT_EQ(saverMain("/s"), 7);
-  EXPECT_FALSE(previewMode);
+  EXPECT_EQ(launch.mode, SaverMode::Show);
   EXPECT_EQ(desiredFps, static_cast<float>(dFps));
   EXPECT_EQ(glWindow, 0u);
   EXPECT_EQ(glRenderContext, 0u);
@@ -112,7 +82,7 @@ TEST_F(SaverRunTest, PreviewRunsInItsHostWithoutTheStoredFrameRate) {
   platform::showWindow(host);
   platform::postQuitMessage(0);
   EXPECT_EQ(saverMain(("/p " + std::to_string(host)).c_str()), 0);
-  EXPECT_TRUE(previewMode);
+  EXPECT_EQ(launch.mode, SaverMode::Preview);
   EXPECT_EQ(desiredFps, 0.0f);
   EXPECT_EQ(glWindow, 0u);
   platform::destroyWindow(host);

@@ -9,7 +9,7 @@
 
 #include "gl/gl_window.h"
 #include "platform/x11/x11_display.h"
-#include "shell/saver_main.h"
+#include "shell/launch.h"
 #include "shell/window_procedure.h"
 #include "test_display.h"
 
@@ -37,12 +37,12 @@ class WindowProcedureTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::ensureTestDisplay());
     ASSERT_NE(platform::x11::display(), nullptr);
     resetWindowProcedure();
-    previewMode = false;
+    launch = parseLaunch("/s");
     takeQuitRequests();
   }
   void TearDown() override {
     resetWindowProcedure();
-    previewMode = false;
+    launch = parseLaunch("/s");
     takeQuitRequests();
   }
 
@@ -83,11 +83,11 @@ TEST_F(WindowProcedureTest, MouseExitRuleInShowMode) {
 }
 
 TEST_F(WindowProcedureTest, PreviewTriggerKeepsRunningAndRecordsANewReference) {
-  previewMode = true;
+  launch = parseLaunch("/p 1");
   EXPECT_EQ(moveTo(100, 100), 0);
   EXPECT_EQ(moveTo(300, 100), 0);  // a trigger: the overlay goes, the program stays
   // Had the trigger not been counted, this far move would end a show; it only records.
-  previewMode = false;
+  launch = parseLaunch("/s");
   EXPECT_EQ(moveTo(500, 420), 0);
   EXPECT_EQ(moveTo(545, 420), 1);
 }
