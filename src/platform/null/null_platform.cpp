@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,7 @@ namespace platform {
 namespace {
 
 std::deque<Message> queue;
+std::set<std::string> classes;
 
 struct MemoryKey {
   std::map<std::string, std::string> values;
@@ -22,8 +24,12 @@ std::map<std::string, MemoryKey> store;
 
 }  // namespace
 
-bool registerWindowClass(const char*, WindowProcedure) { return true; }
-bool unregisterWindowClass(const char*) { return true; }
+bool registerWindowClass(const char* className, WindowProcedure procedure) {
+  return className && procedure && classes.insert(className).second;
+}
+bool unregisterWindowClass(const char* className) {
+  return className && classes.erase(className) == 1;
+}
 bool changeDisplayMode(int, int, int) { return false; }
 void restoreDisplayMode() {}
 void adjustWindowRect(WindowStyle, int&, int&) {}

@@ -1,0 +1,12 @@
+// The headless backend under the contract: messages, the store and time, nothing on a screen.
+#include "backend.h"
+
+namespace contract {
+
+const BackendTraits kBackend = {"null", false, false, false};
+
+bool prepareBackend(const std::string&) { return true; }
+
+bool pressKey(platform::WindowHandle, const char*, bool, bool) { return false; }
+
+}  // namespace contract
