@@ -375,8 +375,10 @@ class HostileInputTest(harness.ServerTestCase):
             if case.nobody and os.geteuid() != 0:
                 continue  # the permission bits already bind this user
             with self.subTest(case.name):
-                self.run_case(case)
-                self.reset()
+                try:
+                    self.run_case(case)
+                finally:
+                    self.reset()  # one failure must not leave its files to the next case
 
     def reset(self):
         """A clean settings folder (and home) for the next case."""
