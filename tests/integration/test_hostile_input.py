@@ -5,7 +5,6 @@ keeps running), what it says on standard error, and that its memory stays bounde
 
 import dataclasses
 import os
-import re
 import shutil
 import signal
 import stat
@@ -319,7 +318,7 @@ class HostileInputTest(harness.ServerTestCase):
                 self.server.xdotool("windowfocus", "--sync", str(box), check=False)
                 self.server.xdotool("key", "--window", str(box), "Return", check=False)
 
-    def frames_drawn(self, run, titles):
+    def frames_drawn(self, titles):
         """Frames the show has drawn as far as its title tells: 1 once it reads "FPS: ...",
         then ten times each new rate it shows (a rate over ten seconds)."""
         for window in self.server.find_windows("FPS: .*"):
@@ -342,7 +341,7 @@ class HostileInputTest(harness.ServerTestCase):
         while run.alive() and time.time() < deadline:
             if case.action == "term":
                 running = (self.server.find_windows(DIALOG) if "/c" in case.args
-                           else self.frames_drawn(run, titles) >= case.frames)
+                           else self.frames_drawn(titles) >= case.frames)
                 if running:
                     run.process.send_signal(signal.SIGTERM)
                     break
