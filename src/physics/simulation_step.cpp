@@ -3,10 +3,13 @@
 #include "physics/simulation_step.h"
 
 #include <cfloat>
+#include <cmath>
+#include <vector>
 
 #include "physics/scene.h"
 
 const float stepSize = 0.05f;
+const float kFarBound = 100000.0f;
 
 namespace {
 
@@ -15,10 +18,52 @@ constexpr int kMaxContacts = 8;
 // engine's dInfinity meant in single-precision builds (0.16 defines it as +inf).
 constexpr dReal kNoSlipFriction = FLT_MAX;
 
+bool isFar(const dReal* position) {
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(position[i]) <= kFarBound)) return true;  // NaN counts as far
+  return false;
+}
+
+// Stops the body and every body a hinge links to it (a plane's five parts go together: one
+// left enabled would wake the others): they are disabled where they are, and their geoms
+// leave the collision tests.
+void stopAssembly(dBodyID first) {
+  std::vector<dBodyID> found{first};
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const dBodyID body = found[i];
+    dBodyDisable(body);
+    for (dGeomID geom = dBodyGetFirstGeom(body); geom; geom = dBodyGetNextGeom(geom))
+      dGeomDisable(geom);
+    for (int j = 0; j < dBodyGetNumJoints(body); ++j) {
+      const dJointID joint = dBodyGetJoint(body, j);
+      for (int end = 0; end < 2; ++end) {
+        const dBodyID other = dJointGetBody(joint, end);
+        bool known = !other;
+        for (dBodyID seen : found) known = known || seen == other;
+        if (!known) found.push_back(other);
+      }
+    }
+  }
+}
+
 }  // namespace
+
+// A body that leaves the far bound is stopped there for good. Without this, a positive
+// gravity flings bodies outwards until their coordinates no longer fit the collision space's
+// integer grid, and the engine aborts the program. Runs before the collision pass, when the
+// only joints are the planes' hinges.
+void stopFarBodies() {
+  const int count = dSpaceGetNumGeoms(space);
+  for (int i = 0; i < count; ++i) {
+    const dGeomID geom = dSpaceGetGeom(space, i);
+    const dBodyID body = dGeomGetBody(geom);
+    if (body && dGeomIsEnabled(geom) && isFar(dBodyGetPosition(body))) stopAssembly(body);
+  }
+}
 
 // Called once per frame after updateFlight; the step is the same at every frame rate.
 void simulationStep() {
+  stopFarBodies();
   dSpaceCollide(space, nullptr, nearCallback);
   dWorldQuickStep(world, stepSize);
   dJointGroupEmpty(contactGroup);

@@ -180,8 +180,12 @@ bool queryStoreValue(StoreKey key, const char* name, void* data, std::uint32_t c
                      std::uint32_t* size);
 bool setStoreValue(StoreKey key, const char* name, StoreValueType type, const void* data,
                    std::uint32_t size);
-// Closes the key; a key opened for writing is saved atomically here.
-void closeStoreKey(StoreKey key);
+// Closes the key; a key opened for writing is saved atomically here, changing only the values
+// set through it. False when that save failed and nothing was saved; closing a key opened for
+// reading always succeeds.
+bool closeStoreKey(StoreKey key);
+// Why the last createStoreKey or closeStoreKey that failed did so, in one sentence for the user.
+const char* storeErrorText();
 
 // ---------------------------------------------------------------------------------------------
 // Pictures (BMP, JPEG, GIF) and the 32-bit bitmaps they are drawn into
@@ -222,7 +226,9 @@ bool rasterizeGlyphs(const char* face, bool bold, int charHeight, int first, int
 // Process and time
 
 // The platform's own preparation of the process, first thing in main, before any other call.
-void prepareProcess();
+// False when the program can't run here at all (no display to open); the reason is then on
+// standard error, and the program ends with exit code 0 as after any other start-up failure.
+bool prepareProcess();
 
 // Milliseconds since an arbitrary start; wraps after 2^32.
 std::uint32_t tickCount();

@@ -100,7 +100,7 @@ void loadSettings() {
   platform::closeStoreKey(key);
 }
 
-void saveSettings(platform::DialogHandle dialog) {
+bool saveSettings(platform::DialogHandle dialog) {
   char text[kFieldCapacity];
   for (const StoredSetting& setting : kStoredSettings) {
     if (setting.integer) {
@@ -113,13 +113,23 @@ void saveSettings(platform::DialogHandle dialog) {
     }
   }
   const platform::StoreKey key = platform::createStoreKey(kSettingsKey);
-  if (!key) return;
-  for (const StoredSetting& setting : kStoredSettings) {
-    const std::int32_t stored = setting.integer ? *setting.integer : scaledReal(*setting.real);
-    platform::setStoreValue(key, setting.name, platform::StoreValueType::Dword, &stored,
-                            sizeof stored);
+  bool saved = key != 0;
+  if (key) {
+    for (const StoredSetting& setting : kStoredSettings) {
+      const std::int32_t stored = setting.integer ? *setting.integer : scaledReal(*setting.real);
+      platform::setStoreValue(key, setting.name, platform::StoreValueType::Dword, &stored,
+                              sizeof stored);
+    }
+    saved = platform::closeStoreKey(key);
   }
-  platform::closeStoreKey(key);
+  if (!saved) {
+    // The user pressed OK believing the values kept: say that they were not, and why.
+    const std::string text =
+        std::string("The Settings Were Not Saved.\n") + platform::storeErrorText();
+    platform::messageBox(text.c_str(), "ERROR", platform::MessageBoxButtons::Ok,
+                         platform::MessageBoxIcon::Exclamation);
+  }
+  return saved;
 }
 
 std::intptr_t configDialogProcedure(platform::DialogHandle dialog, unsigned message,

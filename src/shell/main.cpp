@@ -5,7 +5,7 @@
 #include "shell/saver_main.h"
 
 int main(int argc, char** argv) {
-  platform::prepareProcess();
+  if (!platform::prepareProcess()) return 0;  // the platform has said why
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

@@ -1,5 +1,6 @@
 // libFuzzer target: a picture file's bytes through the picture decoder, then drawn
-// scaled into a bitmap and byte-swapped as the texture loader does.
+// scaled into a bitmap and byte-swapped as the texture loader does. Headers that declare
+// pictures larger than the limits or than the file can hold must be refused before decoding.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,22 +10,33 @@
 
 namespace {
 
-// Headers may promise pictures of up to 2^24 pixels a side, which stb_image allocates before
-// reading a single pixel; such inputs measure the machine's memory, not the decoder.
-constexpr long long kMaxPixels = 1 << 20;
+// Pictures the decoder may take but that are larger than this are not decoded here: they
+// measure the machine's memory and time, not the decoder.
+constexpr long long kMaxFuzzPixels = 1 << 20;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int width = 0, height = 0;
-  if (platform::common::pictureHeaderSize(data, size, width, height) &&
-      static_cast<long long>(width) * height > kMaxPixels)
+  const bool declared = platform::common::pictureHeaderSize(data, size, width, height);
+  const long long declaredPixels = declared ? static_cast<long long>(width) * height : 0;
+  if (!platform::common::pictureSizeFits(data, size)) {
+    // Refused on its header alone, before any pixel memory is taken: this is cheap whatever
+    // size the header declares, and nothing may get past it.
+    if (platform::Picture* picture = platform::common::decodePicture(data, size)) {
+      platform::releasePicture(picture);
+      __builtin_trap();
+    }
     return 0;
+  }
+  if (declaredPixels > platform::common::kMaxPicturePixels) __builtin_trap();
+  if (declaredPixels > kMaxFuzzPixels) return 0;
 
   platform::Picture* picture = platform::common::decodePicture(data, size);
   if (!picture) return 0;
   platform::getPictureSize(picture, width, height);
   if (width <= 0 || height <= 0) __builtin_trap();
+  if (static_cast<long long>(width) * height > platform::common::kMaxPicturePixels) __builtin_trap();
 
   // The last byte picks the largest side allowed, 1 to 512, so the scaling runs both ways.
   // The program shrinks a side by more than about 1.4 times only past the GL maximum; far

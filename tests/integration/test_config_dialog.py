@@ -155,7 +155,7 @@ class ConfigDialogTest(harness.ServerTestCase):
                 self.assertEqual(saver.wait(), 0)
                 self.assertFalse(os.path.exists(os.path.dirname(self.store_file())))
 
-    def test_a_store_that_cant_be_created_still_ends_normally(self):
+    def test_a_store_that_cant_be_created_says_so_and_ends_normally(self):
         # The settings folder would have to go below a plain file.
         blocker = os.path.join(self.home, "blocker")
         with open(blocker, "w") as f:
@@ -164,7 +164,16 @@ class ConfigDialogTest(harness.ServerTestCase):
         saver, _ = self.open_dialog()
         self.type_into_next_field("16")
         self.server.xdotool("key", "Return")
+        # A box says the settings were not saved; OK on it ends the program.
+        box = self.server.wait_for_window("ERROR", timeout=30)
+        deadline = time.time() + 30
+        while saver.alive() and time.time() < deadline:
+            self.server.xdotool("windowfocus", "--sync", str(box), check=False)
+            self.server.xdotool("key", "--window", str(box), "Return", check=False)
+            time.sleep(0.3)
         self.assertEqual(saver.wait(), 0)
+        self.assertIn("ERROR: The Settings Were Not Saved.\nThe folder " + blocker +
+                      "/config can't be made (Not a directory).", saver.stderr())
         with open(blocker) as f:
             self.assertEqual(f.read(), "x")
 

@@ -173,6 +173,9 @@ TEST_F(GlWindowTest, FailuresShowTheirMessageAndRelease) {
   const Case cases[] = {
       {"a 0 x 0 window from stored settings", 0, 0, platform::WindowStyle::Overlapped, 0},
       {"a size X can't carry", 40000, 100, platform::WindowStyle::Overlapped, 0},
+      {"a size GL can't render", 32767, 32767, platform::WindowStyle::Overlapped, 0},
+      {"a size whose buffers would take gigabytes", 16384, 16384,
+       platform::WindowStyle::Overlapped, 0},
       {"a preview with no parent", 100, 100, platform::WindowStyle::Child, 0},
       {"a parent id that names no window", 100, 100, platform::WindowStyle::Child, 0x1fffff00},
   };

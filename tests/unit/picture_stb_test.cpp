@@ -1,13 +1,19 @@
 // The X11 backend's pictures: BMP, JPEG and GIF files decoded, drawn upright and scaled into
 // bottom-up bitmaps; damaged files, folders and URLs refused.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/common/picture_stb.h"
 #include "platform/platform.h"
 #include "test_pictures.h"
 
@@ -159,7 +165,103 @@ TEST(PictureTest, RefusesDamagedFilesFoldersAndMissingFiles) {
   }
   ASSERT_EQ(mkdir((dir.path() + "/folder.bmp").c_str(), 0700), 0);
   EXPECT_EQ(platform::loadPicture((dir.path() + "/folder.bmp").c_str()), nullptr);
+  // Nothing writes into the FIFO: opening it must not wait for a writer.
+  ASSERT_EQ(mkfifo((dir.path() + "/fifo.bmp").c_str(), 0600), 0);
+  EXPECT_EQ(platform::loadPicture((dir.path() + "/fifo.bmp").c_str()), nullptr);
   EXPECT_EQ(platform::loadPicture((dir.path() + "/missing.bmp").c_str()), nullptr);
+}
+
+std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
+  std::vector<std::uint8_t> out;
+  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+  return out;
+}
+
+// A JPEG's start of image and a frame header for a one-component picture of width x height.
+std::vector<std::uint8_t> jpegFrame(int width, int height) {
+  return bytes({0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 8, height >> 8, height & 255, width >> 8,
+                width & 255, 1, 1, 0x11, 0});
+}
+
+// A GIF with a width x height canvas and a 1 x 1 image in it.
+std::vector<std::uint8_t> gifCanvas(int width, int height) {
+  auto gif = bytes({'G', 'I', 'F', '8', '9', 'a', width & 255, width >> 8, height & 255,
+                    height >> 8, 0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0,
+                    1, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+  return gif;
+}
+
+// The 54 bytes of a BMP's headers for a 32-bit picture of width x height, without its rows.
+std::vector<std::uint8_t> bmpHeaders(int width, int height) {
+  auto le = [](std::vector<std::uint8_t>& out, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  std::vector<std::uint8_t> bmp{'B', 'M'};
+  le(bmp, 54, 4), le(bmp, 0, 4), le(bmp, 54, 4), le(bmp, 40, 4);
+  le(bmp, static_cast<std::uint32_t>(width), 4), le(bmp, static_cast<std::uint32_t>(height), 4);
+  le(bmp, 1, 2), le(bmp, 32, 2);
+  for (int i = 0; i < 6; ++i) le(bmp, 0, 4);
+  return bmp;
+}
+
+// Tiny files whose headers declare huge pictures. Each is refused before its pixels take
+// memory: the load runs in a child process whose peak memory is measured.
+TEST(PictureTest, DeclaredSizesAreCheckedBeforeAnyPixelMemoryIsTaken) {
+  testsupport::ScratchDir dir;
+  auto withEnd = [](std::vector<std::uint8_t> v) {
+    v.push_back(0xFF), v.push_back(0xD9);
+    return v;
+  };
+  auto withEmptyScan = [](std::vector<std::uint8_t> v) {
+    for (int b : {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0, 0xFF, 0xD9}) v.push_back(b);
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> contents;
+  };
+  const Case cases[] = {
+      {"frame-header-only-16000.jpg", withEnd(jpegFrame(16000, 16000))},
+      {"frame-header-only-64.jpg", withEnd(jpegFrame(64, 64))},
+      {"empty-scan-64.jpg", withEmptyScan(jpegFrame(64, 64))},
+      {"canvas-16000.gif", gifCanvas(16000, 16000)},
+      {"canvas-4000.gif", gifCanvas(4000, 4000)},  // under the pixel limit, not the file's
+      {"headers-only-23170.bmp", bmpHeaders(23170, 23170)},
+      {"headers-only-4000.bmp", bmpHeaders(4000, 4000)},
+      {"one-row-short.bmp", [&] {
+         auto bmp = bmpHeaders(8, 8);
+         bmp.resize(bmp.size() + 7 * 8 * 4, 0x40);
+         return bmp;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path() + "/" + c.name;
+    ASSERT_TRUE(testsupport::writeFile(path, c.contents));
+    EXPECT_FALSE(platform::common::pictureSizeFits(c.contents.data(), c.contents.size()));
+
+    long pages = 0, residentPages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld %ld", &pages, &residentPages) != 2) residentPages = 0;
+      std::fclose(statm);
+    }
+    const long residentKiB = residentPages * (sysconf(_SC_PAGESIZE) / 1024);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) _exit(platform::loadPicture(path.c_str()) ? 1 : 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "loaded, or died: " << status;
+    EXPECT_LT(usage.ru_maxrss - residentKiB, 64 * 1024) << "KiB above the parent's";
+  }
+
+  // The same pictures with what they declare in them load.
+  auto row = [](int, int) { return kGreen; };
+  ASSERT_TRUE(testsupport::writeBmp(dir.path() + "/whole.bmp", 8, 8, row));
+  ASSERT_TRUE(testsupport::writeGif(dir.path() + "/whole.gif", 64, 64, row));
+  EXPECT_FALSE(draw(dir.path() + "/whole.bmp").bits.empty());
+  EXPECT_FALSE(draw(dir.path() + "/whole.gif").bits.empty());
 }
 
 TEST(PictureTest, ReadsLocalFilesOnlyWithBackslashesAsSeparators) {

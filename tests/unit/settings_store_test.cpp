@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,8 +282,9 @@ TEST_F(SettingsStoreTest, AFailedWriteLeavesTheOldFileWhole) {
   small.rlim_cur = 4096;
   auto* const oldHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  platform::closeStoreKey(key);
+  EXPECT_FALSE(platform::closeStoreKey(key));
   setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_NE(std::string(platform::storeErrorText()).find("can't be written"), std::string::npos);
   signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(readFile(file_), before);
@@ -305,6 +307,9 @@ TEST_F(SettingsStoreTest, AFolderThatCantBeWrittenTakesNothing) {
   writeFile(root_ + "/plain-file", "x");
   setenv("XDG_CONFIG_HOME", (root_ + "/plain-file/config").c_str(), 1);
   EXPECT_EQ(platform::createStoreKey(kKey), 0u);
+  EXPECT_NE(std::string(platform::storeErrorText()).find("plain-file/config can't be made"),
+            std::string::npos)
+      << platform::storeErrorText();
   EXPECT_EQ(platform::openStoreKey(kKey), 0u);
 
   // A read-only folder that already holds the store: still readable, never written.
@@ -318,12 +323,133 @@ TEST_F(SettingsStoreTest, AFolderThatCantBeWrittenTakesNothing) {
   {
     WithoutRoot unprivileged;
     EXPECT_EQ(platform::createStoreKey(kKey), 0u);
+    EXPECT_NE(std::string(platform::storeErrorText()).find("can't be written to"),
+              std::string::npos)
+        << platform::storeErrorText();
     const StoreKey key = platform::openStoreKey(kKey);
     EXPECT_NE(key, 0u);
     platform::closeStoreKey(key);
   }
   EXPECT_EQ(readFile(file_), before);
   EXPECT_EQ(folderEntries(folder_), std::vector<std::string>{"settings.ini"});
+}
+
+// What can stand in the file's place besides a settings file. None of them is read, none may
+// block the program, and none is ever replaced by a save: the save fails and says why.
+TEST_F(SettingsStoreTest, WhatCantBeReadReadsAsMissingAndIsNeverReplaced) {
+  struct Case {
+    const char* what;
+    const char* plant;   // shell command run in the folder
+    const char* reason;  // in the error text
+    bool root;           // can run as root (permission bits do not bind root)
+  };
+  const Case cases[] = {
+      {"a FIFO", "mkfifo settings.ini", "not a regular file", true},
+      {"a folder", "mkdir settings.ini && touch settings.ini/x", "is a folder", true},
+      {"a file without read permission",
+       "printf '[Software\\\\ScreenSaverVantorel]\\nbitsPP=dword:24\\n' > settings.ini && "
+       "chmod 0200 settings.ini",
+       "Permission denied", false},
+      {"a link that leads round in a loop", "ln -s settings.ini settings.ini", "can't be read",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::system(("rm -rf '" + folder_ + "' && mkdir -p '" + folder_ + "' && cd '" +
+                           folder_ + "' && " + c.plant).c_str()),
+              0);
+    ASSERT_EQ(std::system(("chmod 0755 '" + root_ + "' '" + config_ + "' '" + folder_ + "'")
+                              .c_str()),
+              0);
+    std::unique_ptr<WithoutRoot> unprivileged;
+    if (!c.root) {
+      unprivileged = std::make_unique<WithoutRoot>();
+      if (geteuid() == 0) continue;  // root reads every file
+    }
+    EXPECT_EQ(platform::openStoreKey(kKey), 0u);
+    EXPECT_EQ(platform::createStoreKey(kKey), 0u);
+    EXPECT_NE(std::string(platform::storeErrorText()).find(c.reason), std::string::npos)
+        << platform::storeErrorText();
+    EXPECT_NE(std::string(platform::storeErrorText()).find("settings.ini"), std::string::npos);
+    EXPECT_EQ(folderEntries(folder_), std::vector<std::string>{"settings.ini"});
+  }
+}
+
+// A key created while the file was readable is not saved over a file that has since become
+// unreadable.
+TEST_F(SettingsStoreTest, ASaveChecksTheFileAgainWhenTheKeyIsClosed) {
+  writeOneValue(24);
+  const std::string before = readFile(file_);
+  const StoreKey key = platform::createStoreKey(kKey);
+  ASSERT_NE(key, 0u);
+  setDword(key, "bitsPP", 16);
+  ASSERT_EQ(std::remove(file_.c_str()), 0);
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  EXPECT_FALSE(platform::closeStoreKey(key));
+  EXPECT_NE(std::string(platform::storeErrorText()).find("not a regular file"), std::string::npos);
+  struct stat info;
+  ASSERT_EQ(lstat(file_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Like a registry hive, a save changes only the values it writes: other keys and values stay,
+// a symbolic link keeps leading to the file it names (which takes the new values), and the
+// file keeps its permissions.
+TEST_F(SettingsStoreTest, ASaveChangesOnlyItsValuesThroughALinkKeepingThePermissions) {
+  const std::string real = root_ + "/real";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "' '" + real + "'").c_str()), 0);
+  writeFile(real + "/target.ini",
+            "[Other\\Key]\nkept=dword:7\n"
+            "[Software\\ScreenSaverVantorel]\nbitsPP=dword:24\nmine=hex(3):01,02\n");
+  ASSERT_EQ(chmod((real + "/target.ini").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("../../real/target.ini", file_.c_str()), 0);
+
+  writeOneValue(16);
+  struct stat info;
+  ASSERT_EQ(lstat(file_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is still a link";
+  ASSERT_EQ(stat((real + "/target.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  const std::string text = readFile(real + "/target.ini");
+  EXPECT_NE(text.find("[Other\\Key]\nkept=dword:7\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("bitsPP=dword:16\nmine=hex(3):01,02\n"), std::string::npos) << text;
+  EXPECT_EQ(folderEntries(real), std::vector<std::string>{"target.ini"});
+
+  // A file made by the first save gets the permissions the user's new files get.
+  const mode_t mask = umask(027);
+  std::remove((real + "/target.ini").c_str());
+  writeOneValue(8);
+  umask(mask);
+  ASSERT_EQ(stat((real + "/target.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A damaged file loses its lines from the damage on when it is replaced, so it is kept aside
+// first, and the program says so.
+TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideBeforeItIsReplaced) {
+  const std::string damaged =
+      "[Software\\ScreenSaverVantorel]\na=dword:1\nb=dword:oops\nc=dword:3\n";
+  plantFile(damaged);
+  ASSERT_EQ(chmod(file_.c_str(), 0644), 0);
+  testing::internal::CaptureStderr();
+  writeOneValue(5);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(file_ + " is damaged; it is kept as " + file_ + ".damaged"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(readFile(file_ + ".damaged"), damaged);
+  const std::string text = readFile(file_);
+  EXPECT_NE(text.find("a=dword:1\nbitsPP=dword:5\n"), std::string::npos) << text;
+  struct stat info;
+  ASSERT_EQ(stat(file_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+  // A valid file is replaced without a copy and without a word.
+  std::remove((file_ + ".damaged").c_str());
+  testing::internal::CaptureStderr();
+  writeOneValue(6);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(exists(file_ + ".damaged"));
 }
 
 TEST_F(SettingsStoreTest, WithoutAnAbsoluteConfigHomeTheStoreLivesInHomeDotConfig) {

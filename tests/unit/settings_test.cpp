@@ -247,12 +247,24 @@ TEST_F(SettingsTest, CancelWritesNothing) {
   EXPECT_EQ(bitsPP, 24) << "the dialog loaded the store when it opened";
 }
 
-TEST_F(SettingsTest, OkWithAStoreThatCantBeCreatedKeepsTheValuesInMemoryOnly) {
+// A save that fails is never passed off as done: a box (its text on standard error too) says
+// the settings were not saved and why.
+TEST_F(SettingsTest, OkWithAStoreThatCantBeCreatedSaysSoAndKeepsTheValuesInMemoryOnly) {
   std::ofstream(root_ + "/file") << "x";
   setenv("XDG_CONFIG_HOME", (root_ + "/file/below").c_str(), 1);
   DialogScript s;
   s.typed[kIdScreenWidth] = "1024";
-  EXPECT_EQ(runDialog(s), 0);
+  testing::internal::CaptureStderr();
+  {
+    testsupport::BoxAnswer answer("ERROR", "Return");
+    EXPECT_EQ(runDialog(s), 0);
+    EXPECT_TRUE(answer.answered());
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("ERROR: The Settings Were Not Saved.\nThe folder " + root_ +
+                      "/file/below can't be made (Not a directory)."),
+            std::string::npos)
+      << said;
   platform::Message message;
   ASSERT_TRUE(platform::peekMessage(message));
   EXPECT_EQ(message.kind, platform::kMsgQuit);

@@ -3,6 +3,7 @@
 #include "physics/simulation_step.h"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,73 @@ TEST_F(SceneTest, ContactJointsLiveForOneStepOnly) {
   simulationStep();
   for (const BodyGeom& crate : crates) EXPECT_EQ(contactJointsOf(crate.body), 0);
   for (int k = 0; k < kPlaneCount; ++k) EXPECT_EQ(dBodyGetNumJoints(planes[k].fuselageBody), 3);
+}
+
+// Every body geom that still takes part in collisions, with its body's position.
+std::vector<dGeomID> collidingBodyGeoms() {
+  std::vector<dGeomID> found;
+  for (int i = 0; i < dSpaceGetNumGeoms(space); ++i) {
+    const dGeomID geom = dSpaceGetGeom(space, i);
+    if (dGeomGetBody(geom) && dGeomIsEnabled(geom)) found.push_back(geom);
+  }
+  return found;
+}
+
+TEST_F(SceneTest, ABodyBeyondTheFarBoundStopsThereWithTheBodiesHingedToIt) {
+  dBodySetPosition(crates[0].body, 0, 0, kFarBound * 1.01f);
+  dBodySetPosition(planes[3].wingBody, -kFarBound * 2, 20, 10);  // one part of a plane
+  dBodySetPosition(crates[1].body, kFarBound * 0.99f, 0, 15);   // inside, if only just
+  const dReal* crate = dBodyGetPosition(crates[0].body);
+  const dReal before[3] = {crate[0], crate[1], crate[2]};
+  for (int step = 0; step < 3; ++step) {
+    updateFlight();
+    simulationStep();
+  }
+  EXPECT_FALSE(dBodyIsEnabled(crates[0].body));
+  EXPECT_FALSE(dGeomIsEnabled(crates[0].geom));
+  EXPECT_EQ(dBodyGetPosition(crates[0].body)[2], before[2]) << "it stays where it left";
+  dBodyID parts[5];
+  physicstest::planeBodies(3, parts);
+  for (dBodyID part : parts) {
+    EXPECT_FALSE(dBodyIsEnabled(part));
+    EXPECT_FALSE(dGeomIsEnabled(dBodyGetFirstGeom(part)));
+  }
+  EXPECT_TRUE(dGeomIsEnabled(crates[1].geom));
+  EXPECT_TRUE(dBodyIsEnabled(planes[4].fuselageBody));
+  EXPECT_TRUE(dGeomIsEnabled(planes[4].fuselageGeom));
+}
+
+// Whatever gravity is stored, the program survives: bodies flung outwards stop at the far
+// bound before their coordinates outgrow the collision space (which aborts the program).
+// Gravity as it is meant, downwards, stops nothing.
+TEST_F(SceneTest, NoGravityFlingsBodiesOutOfTheCollisionSpace) {
+  const struct {
+    float gravity;
+    int steps;
+    int flungOut;  // 1 some bodies are, 0 none is, -1 either
+  } cases[] = {
+      {-10.005f, 2000, 0},
+      {100.0f, 5000, 1},
+      {21474.83647f, 400, 1},  // the largest a stored value gives
+      {-21474.83648f, 400, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gravity);
+    TearDown();
+    SetUp();
+    dWorldSetGravity(world, 0, 0, c.gravity);
+    const std::size_t colliding = collidingBodyGeoms().size();
+    for (int step = 0; step < c.steps; ++step) {
+      updateFlight();
+      simulationStep();
+    }
+    for (dGeomID geom : collidingBodyGeoms()) {
+      const dReal* p = dBodyGetPosition(dGeomGetBody(geom));
+      for (int axis = 0; axis < 3; ++axis) ASSERT_LE(std::fabs(p[axis]), kFarBound);
+    }
+    if (c.flungOut == 1) EXPECT_LT(collidingBodyGeoms().size(), colliding);
+    if (c.flungOut == 0) EXPECT_EQ(collidingBodyGeoms().size(), colliding);
+  }
 }
 
 }  // namespace

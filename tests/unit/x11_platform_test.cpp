@@ -163,6 +163,11 @@ TEST_F(X11PlatformTest, WindowsThatCannotExistAreRefused) {
       {0, 0, platform::WindowStyle::Overlapped, 0},
       {-5, 100, platform::WindowStyle::Popup, 0},
       {32768, 100, platform::WindowStyle::Overlapped, 0},
+      // X carries these, but the GL implementation can't render them (Mesa's llvmpipe: 16384
+      // a side) or would take gigabytes for their buffers.
+      {32767, 32767, platform::WindowStyle::Overlapped, 0},
+      {32767, 100, platform::WindowStyle::Overlapped, 0},
+      {16384, 16384, platform::WindowStyle::Popup, 0},
       {100, 100, platform::WindowStyle::Child, 0},
       {100, 100, platform::WindowStyle::Child, 0x1fffff00},
   };
@@ -173,6 +178,12 @@ TEST_F(X11PlatformTest, WindowsThatCannotExistAreRefused) {
             0u);
   int width = 0, height = 0;
   EXPECT_FALSE(platform::getClientSize(0x1fffff00, width, height));
+
+  // Larger than the screen but within what GL renders: created.
+  const platform::WindowHandle large = platform::createWindow(
+      "VantorelX11Test", "x", platform::WindowStyle::Overlapped, 4096, 2048, 0);
+  EXPECT_NE(large, 0u);
+  if (large) platform::destroyWindow(large);
 }
 
 TEST_F(X11PlatformTest, DisplayModesAreOfferedAtTheScreensSizeAndDepthOnly) {

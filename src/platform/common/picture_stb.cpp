@@ -155,12 +155,18 @@ bool jpegHuffmanTablesFit(const unsigned char* data, std::size_t size) {
   return true;
 }
 
-// Reads a whole regular file; false when it can't be opened or read.
+// A file larger than this can't be a picture the decoder would take (a 32-bit BMP of
+// kMaxPicturePixels and room for its headers), so it is not read at all.
+constexpr long long kMaxPictureFileBytes = common::kMaxPicturePixels * 4 + (1 << 20);
+
+// Reads a whole regular file; false when it can't be opened or read, is not a regular file or
+// is too large to be a picture. Opening never waits: a FIFO in a picture's place would block
+// the program before its first frame.
 bool readWholeFile(const char* path, std::vector<unsigned char>& contents) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxPictureFileBytes;
   if (ok) {
     contents.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
@@ -176,12 +182,64 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& contents) {
   return ok;
 }
 
+std::uint32_t littleEndian(const unsigned char* data, std::size_t size, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    value = value << 8 | (at + static_cast<std::size_t>(i) < size ? data[at + i] : 0u);
+  return value;
+}
+
+// Whether a JPEG has a start-of-scan marker followed by at least one byte of coded data: a
+// frame header alone declares a picture that nothing follows.
+bool jpegHasScanData(const unsigned char* data, std::size_t size) {
+  auto byteAt = [&](std::size_t i) -> unsigned { return i < size ? data[i] : 0u; };
+  std::size_t pos = 2;  // after the start of image
+  while (pos < size) {
+    if (data[pos] != 0xFF) {  // stray bytes between markers, which the decoder skips too
+      ++pos;
+      continue;
+    }
+    while (pos < size && data[pos] == 0xFF) ++pos;
+    if (pos >= size) return false;
+    const unsigned marker = data[pos++];
+    if (marker == 0xD9) return false;  // end of image
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    const std::size_t length = byteAt(pos) << 8 | byteAt(pos + 1);
+    pos += length < 2 ? 2 : length;
+    if (marker == 0xDA) return pos < size && !(data[pos] == 0xFF && byteAt(pos + 1) == 0xD9);
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace common {
 
+bool pictureSizeFits(const unsigned char* data, std::size_t size) {
+  int declaredWidth = 0, declaredHeight = 0;
+  if (!pictureHeaderSize(data, size, declaredWidth, declaredHeight)) return false;
+  // A BMP stored top-down declares a negative height.
+  const long long width = std::llabs(declaredWidth), height = std::llabs(declaredHeight);
+  if (width == 0 || height == 0) return false;
+  const long long pixels = width * height;
+  if (pixels > kMaxPicturePixels) return false;
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+    // Uncompressed rows after the headers, each padded to 4 bytes; the decoder takes no
+    // compressed BMP.
+    const std::uint32_t headerSize = littleEndian(data, size, 14, 4);
+    const long long bits = littleEndian(data, size, headerSize == 12 ? 24 : 28, 2);
+    const long long rowBytes = (width * bits + 31) / 32 * 4;
+    const long long rowSpace = static_cast<long long>(size) - 14 - headerSize;
+    return rowBytes * height <= rowSpace;
+  }
+  if (pixels > kMaxPixelsPerByte * static_cast<long long>(size)) return false;
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return jpegHasScanData(data, size);
+  return true;
+}
+
 Picture* decodePicture(const unsigned char* data, std::size_t size) {
-  if (!data || size == 0 || !jpegHuffmanTablesFit(data, size)) return nullptr;
+  if (!data || size == 0 || !jpegHuffmanTablesFit(data, size) || !pictureSizeFits(data, size))
+    return nullptr;
   MemoryReader reader{data, size, 0, false};
   int width = 0, height = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_callbacks(&kCallbacks, &reader, &width, &height, &channels, 4);

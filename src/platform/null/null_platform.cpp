@@ -108,7 +108,8 @@ bool setStoreValue(StoreKey key, const char* name, StoreValueType, const void* d
   reinterpret_cast<MemoryKey*>(key)->values[name].assign(static_cast<const char*>(data), size);
   return true;
 }
-void closeStoreKey(StoreKey) {}
+bool closeStoreKey(StoreKey) { return true; }
+const char* storeErrorText() { return ""; }
 
 Picture* loadPicture(const char*) { return nullptr; }
 void getPictureSize(const Picture*, int& width, int& height) { width = height = 0; }
@@ -127,7 +128,7 @@ std::uint32_t tickCount() {
 void sleepMilliseconds(std::uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
-void prepareProcess() {}
+bool prepareProcess() { return true; }
 bool moduleFileName(char* path, std::size_t capacity) {
   if (capacity == 0) return false;
   std::snprintf(path, capacity, "./vantorel");

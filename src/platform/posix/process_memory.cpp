@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/posix/process_memory.h"
 
-namespace platform {
+namespace platform::posix {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -22,7 +22,7 @@ constexpr std::size_t kHeapReserve = std::size_t{48} << 20;
 
 }  // namespace
 
-void prepareProcess() {
+void prepareHeap() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
@@ -43,4 +43,4 @@ void prepareProcess() {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-}  // namespace platform
+}  // namespace platform::posix

@@ -1,12 +1,15 @@
 // The per-user settings store on Linux: the keys and typed values live in one text file,
 // $XDG_CONFIG_HOME/vantorel/settings.ini (~/.config when the variable is unset), which is
-// replaced atomically whenever a key opened for writing is closed.
+// replaced atomically whenever a key opened for writing is closed. Like the registry hive it
+// stands for, a save changes only the values it writes, and a file that could not be read is
+// never replaced.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,16 @@ struct OpenStoreKey {
   std::vector<StoreFileValue> changes;
 };
 
+std::string lastError;
+
+// Records why a save failed, for storeErrorText; always returns false.
+bool fail(const std::string& why) {
+  lastError = why;
+  return false;
+}
+
+std::string errorText(int number) { return std::strerror(number); }
+
 // The folder that holds the store: $XDG_CONFIG_HOME/vantorel, where a relative or empty
 // variable counts as unset and ~/.config is used instead. Empty when no home is known.
 std::string storeFolder() {
@@ -48,28 +61,98 @@ std::string storeFolder() {
 
 std::string storeFile(const std::string& folder) { return folder + "/settings.ini"; }
 
-// The hive as far as the file is valid; an absent or unreadable file gives an empty hive.
-// Only the first kStoreFileLimit bytes count, and of a longer file only its whole lines.
-StoreHive readHive(const std::string& folder) {
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where the store's file really is: settings.ini itself, or the file its symbolic link (or
+// chain of them) leads to, which a save then replaces instead of the link. The target need
+// not exist yet. Empty when the chain does not end (a loop).
+std::string followLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), &target[0], target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(length));
+    path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+  }
+  return std::string();
+}
+
+// What a look at the store's file found.
+enum class FileState {
+  Missing,     // no file: an empty hive
+  Valid,       // read whole
+  Damaged,     // read up to its first line that is not valid, or up to the size limit
+  Unreadable,  // there, but not a regular file or not readable: never replaced
+};
+
+struct StoreFile {
+  std::string path;  // the file a save replaces (a symbolic link's target)
+  FileState state = FileState::Missing;
+  mode_t mode = 0;  // permission bits of an existing file
   StoreHive hive;
-  if (folder.empty()) return hive;
-  const int fd = open(storeFile(folder).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return hive;
+  std::string problem;  // why it is unreadable
+};
+
+// Reads the store's file as far as it is valid. Only a regular file is read, and opening never
+// waits: a FIFO or a device in its place would otherwise block the program for good. Only the
+// first kStoreFileLimit bytes count, and of a longer file only its whole lines.
+StoreFile readStoreFile(const std::string& folder) {
+  StoreFile file;
+  if (folder.empty()) return file;
+  file.path = followLinks(storeFile(folder));
+  if (file.path.empty()) {
+    file.path = storeFile(folder);
+    file.state = FileState::Unreadable;
+    file.problem = file.path + " can't be read (" + errorText(ELOOP) + ").";
+    return file;
+  }
+  const int fd = open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return file;
+    file.state = FileState::Unreadable;
+    file.problem = file.path + " can't be read (" + errorText(errno) + ").";
+    return file;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    file.state = FileState::Unreadable;
+    file.problem = file.path + (S_ISDIR(info.st_mode) ? " is a folder, not a settings file."
+                                                      : " is not a regular file.");
+    return file;
+  }
+  file.mode = info.st_mode & 07777;
   std::string text(common::kStoreFileLimit + 1, '\0');
   std::size_t got = 0;
   while (got < text.size()) {
     const ssize_t n = read(fd, &text[got], text.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      file.state = FileState::Unreadable;
+      file.problem = file.path + " can't be read (" + errorText(error) + ").";
+      return file;
+    }
+    if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   close(fd);
+  bool whole = true;
   if (got > common::kStoreFileLimit) {
     const std::size_t lastNewline = text.rfind('\n', common::kStoreFileLimit - 1);
     got = lastNewline == std::string::npos ? 0 : lastNewline + 1;
+    whole = false;
   }
-  common::parseStore(text.data(), got, hive);
-  return hive;
+  whole = common::parseStore(text.data(), got, file.hive) && whole;
+  file.state = whole ? FileState::Valid : FileState::Damaged;
+  return file;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -83,23 +166,36 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-// Replaces the file with the hive: a temporary file in the same folder is written, flushed to
-// the disk and renamed over it, so the file is always either the old or the new hive.
-bool writeHive(const std::string& folder, const StoreHive& hive) {
-  const std::string text = common::formatStore(hive);
-  if (text.size() > common::kStoreFileLimit) return false;
-  std::string temporary = storeFile(folder) + ".tmp-XXXXXX";
+// A new file gets the permissions any new file of the user gets.
+mode_t newFileMode() {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Replaces the file with the hive: a temporary file in the same folder is written with the
+// old file's permissions, flushed to the disk and renamed over it, so the file is always
+// either the old or the new hive.
+bool writeHive(const StoreFile& file) {
+  const std::string text = common::formatStore(file.hive);
+  if (text.size() > common::kStoreFileLimit)
+    return fail("The settings would not fit the settings file's size limit.");
+  std::string temporary = file.path + ".tmp-XXXXXX";
   const int fd = mkostemp(&temporary[0], O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, text) && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (ok) ok = rename(temporary.c_str(), storeFile(folder).c_str()) == 0;
+  if (fd < 0) return fail("A file can't be made in " + folderOf(file.path) + " (" +
+                          errorText(errno) + ").");
+  const mode_t mode = file.state == FileState::Missing ? newFileMode() : file.mode;
+  errno = 0;
+  bool ok = fchmod(fd, mode) == 0 && writeAll(fd, text) && fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if (close(fd) != 0 && ok) ok = false, error = errno;
+  if (ok && rename(temporary.c_str(), file.path.c_str()) != 0) ok = false, error = errno;
   if (!ok) {
     unlink(temporary.c_str());
-    return false;
+    return fail(file.path + " can't be written (" + errorText(error ? error : EIO) + ").");
   }
   // The rename itself reaches the disk only with the folder's entry.
-  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folderFd = open(folderOf(file.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd >= 0) {
     fsync(folderFd);
     close(folderFd);
@@ -107,15 +203,46 @@ bool writeHive(const std::string& folder, const StoreHive& hive) {
   return true;
 }
 
+// Keeps a damaged file beside itself as <name>.damaged before it is replaced, so what could
+// not be read is never lost: a second name for the same file where the folder allows one,
+// else the file is moved there.
+bool keepDamaged(const StoreFile& file) {
+  const std::string kept = file.path + ".damaged";
+  unlink(kept.c_str());
+  if (link(file.path.c_str(), kept.c_str()) != 0 && rename(file.path.c_str(), kept.c_str()) != 0)
+    return fail(file.path + " is damaged and can't be kept aside as " + kept + " (" +
+                errorText(errno) + ").");
+  std::fprintf(stderr,
+               "vantorel: %s is damaged; it is kept as %s and replaced by the values read "
+               "before the damage and the new ones\n",
+               file.path.c_str(), kept.c_str());
+  return true;
+}
+
 // Creates the folder and its missing parents (mode 0700, as for a user's configuration).
 bool makeFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+      return fail("The folder " + part + " can't be made (" + errorText(errno) + ").");
     if (slash == std::string::npos) break;
   }
   struct stat info;
-  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (stat(folder.c_str(), &info) != 0)
+    return fail("The folder " + folder + " can't be made (" + errorText(errno) + ").");
+  if (!S_ISDIR(info.st_mode)) return fail(folder + " is not a folder.");
+  return true;
+}
+
+// Whether a save could replace the file: it was read (or is missing) and its folder takes a
+// new file.
+bool canReplace(const StoreFile& file) {
+  if (file.state == FileState::Unreadable)
+    return fail(file.problem + " It was left as it is.");
+  const std::string folder = folderOf(file.path);
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return fail("The folder " + folder + " can't be written to (" + errorText(errno) + ").");
+  return true;
 }
 
 void applyValue(std::vector<StoreFileValue>& values, const StoreFileValue& value) {
@@ -134,10 +261,11 @@ OpenStoreKey* recordOf(StoreKey key) { return reinterpret_cast<OpenStoreKey*>(ke
 
 }  // namespace
 
+// A file that isn't there, can't be read or isn't a regular file reads as a missing store.
 StoreKey openStoreKey(const char* keyPath) {
   if (!common::isValidKeyPath(keyPath)) return 0;
-  StoreHive hive = readHive(storeFolder());
-  StoreFileKey* found = common::findStoreKey(hive, keyPath);
+  StoreFile file = readStoreFile(storeFolder());
+  StoreFileKey* found = common::findStoreKey(file.hive, keyPath);
   if (!found) return 0;
   auto* key = new OpenStoreKey;
   key->path = found->path;
@@ -145,17 +273,25 @@ StoreKey openStoreKey(const char* keyPath) {
   return handleOf(key);
 }
 
+// Fails, saying why, when the folder can't be made or written, or when a file is there that
+// could not be read: the save would destroy what it could not read.
 StoreKey createStoreKey(const char* keyPath) {
-  if (!common::isValidKeyPath(keyPath)) return 0;
+  if (!common::isValidKeyPath(keyPath)) {
+    fail("The settings key's name is not valid.");
+    return 0;
+  }
   const std::string folder = storeFolder();
-  if (folder.empty() || !makeFolders(folder)) return 0;
-  // A folder that can't take the new file fails here, as a key that can't be created.
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return 0;
-  StoreHive hive = readHive(folder);
+  if (folder.empty()) {
+    fail("No home folder is known for the settings.");
+    return 0;
+  }
+  if (!makeFolders(folder)) return 0;
+  StoreFile file = readStoreFile(folder);
+  if (!canReplace(file)) return 0;
   auto* key = new OpenStoreKey;
   key->writable = true;
   key->folder = folder;
-  if (StoreFileKey* found = common::findStoreKey(hive, keyPath)) {
+  if (StoreFileKey* found = common::findStoreKey(file.hive, keyPath)) {
     key->path = found->path;
     key->snapshot = std::move(*found);
   } else {
@@ -195,21 +331,30 @@ bool setStoreValue(StoreKey key, const char* name, StoreValueType type, const vo
   return true;
 }
 
-void closeStoreKey(StoreKey key) {
+bool closeStoreKey(StoreKey key) {
   OpenStoreKey* record = recordOf(key);
-  if (!record) return;
+  if (!record) return true;
+  bool saved = true;
   if (record->writable) {
-    // Merge into the file as it is now, so keys and values written meanwhile are kept.
-    StoreHive hive = readHive(record->folder);
-    StoreFileKey* target = common::findStoreKey(hive, record->path.c_str());
-    if (!target) {
-      hive.keys.push_back(StoreFileKey{record->path, {}});
-      target = &hive.keys.back();
+    // Merge into the file as it is now, so keys and values written meanwhile are kept; the
+    // checks of createStoreKey are made again, since the file may have changed since.
+    StoreFile file = readStoreFile(record->folder);
+    saved = canReplace(file);
+    if (saved) {
+      StoreFileKey* target = common::findStoreKey(file.hive, record->path.c_str());
+      if (!target) {
+        file.hive.keys.push_back(StoreFileKey{record->path, {}});
+        target = &file.hive.keys.back();
+      }
+      for (const StoreFileValue& change : record->changes) applyValue(target->values, change);
+      if (file.state == FileState::Damaged) saved = keepDamaged(file);
+      if (saved) saved = writeHive(file);
     }
-    for (const StoreFileValue& change : record->changes) applyValue(target->values, change);
-    writeHive(record->folder, hive);
   }
   delete record;
+  return saved;
 }
+
+const char* storeErrorText() { return lastError.c_str(); }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // GL rendering contexts on GLX: the pixel format is the one the window was created with.
+#include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/platform.h"
@@ -16,7 +18,55 @@ const int kConfigAttributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_
                                  GLX_RED_SIZE, 1, GLX_GREEN_SIZE, 1, GLX_BLUE_SIZE, 1,
                                  GLX_DEPTH_SIZE, 16, None};
 
+// Windows with more pixels than this are refused whatever the GL implementation accepts: an
+// 8K screen (7680 x 4320) fits, while a software renderer would take gigabytes for a
+// 16384 x 16384 window (a colour buffer of 1 GiB each, and a depth buffer).
+constexpr long long kMaxWindowPixels = 1LL << 25;
+
+// The largest side the GL implementation renders for windows of this configuration: the
+// smaller of its maximum viewport and renderbuffer sizes, asked of a throwaway context on an
+// unmapped 1 x 1 window. 0 when it can't be found out (the context then fails on its own).
+int queryMaxRenderSide(Display* d, GLXFBConfig config) {
+  XVisualInfo* visual = glXGetVisualFromFBConfig(d, config);
+  if (!visual) return 0;
+  XSetWindowAttributes attributes{};
+  attributes.colormap = XCreateColormap(d, DefaultRootWindow(d), visual->visual, AllocNone);
+  beginErrorTrap();
+  const Window probe = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, visual->depth,
+                                     InputOutput, visual->visual, CWColormap, &attributes);
+  XFree(visual);
+  GLXContext context = glXCreateNewContext(d, config, GLX_RGBA_TYPE, nullptr, True);
+  const GLXContext previous = glXGetCurrentContext();
+  const GLXDrawable previousDraw = glXGetCurrentDrawable();
+  const GLXDrawable previousRead = glXGetCurrentReadDrawable();
+  GLint viewport[2] = {0, 0}, renderbuffer = 0;
+  if (context && glXMakeContextCurrent(d, probe, probe, context)) {
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);  // 0 where not known
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glXMakeContextCurrent(d, previousDraw, previousRead, previous);
+  }
+  if (context) glXDestroyContext(d, context);
+  XDestroyWindow(d, probe);
+  XFreeColormap(d, attributes.colormap);
+  endErrorTrap();
+  int side = std::min(viewport[0], viewport[1]);
+  if (renderbuffer > 0) side = std::min(side, static_cast<int>(renderbuffer));
+  return side > 0 ? side : 0;
+}
+
 }  // namespace
+
+bool fitsRenderer(Display* d, GLXFBConfig config, int width, int height) {
+  if (static_cast<long long>(width) * height > kMaxWindowPixels) return false;
+  // Every implementation renders viewports as large as the screen it shows on; only a larger
+  // window needs asking (which costs a context, so it is asked once).
+  const int screen = DefaultScreen(d);
+  if (width <= DisplayWidth(d, screen) && height <= DisplayHeight(d, screen)) return true;
+  static const int maxSide = queryMaxRenderSide(d, config);
+  return maxSide == 0 || (width <= maxSide && height <= maxSide);
+}
 
 GLXFBConfig chooseWindowConfig(Display* d) {
   int count = 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/platform.h"
+#include "platform/posix/process_memory.h"
 #include "platform/x11/x11_display.h"
 
 namespace platform::x11 {
@@ -97,3 +99,20 @@ void describeError(int code, char* text, int capacity) {
 }
 
 }  // namespace platform::x11
+
+namespace platform {
+
+// Every mode needs the display: without one, say so once here rather than let each mode fail
+// later with a message about something else (a refused video mode, a dialog that never shows).
+bool prepareProcess() {
+  posix::prepareHeap();
+  if (x11::display()) return true;
+  const char* name = XDisplayName(nullptr);
+  if (name && name[0])
+    std::fprintf(stderr, "vantorel: can't open the display \"%s\"\n", name);
+  else
+    std::fprintf(stderr, "vantorel: can't open the display: DISPLAY is not set\n");
+  return false;
+}
+
+}  // namespace platform

@@ -219,7 +219,8 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   }
 
   GLXFBConfig config = x11::chooseWindowConfig(d);
-  if (!config) return 0;
+  // A window the GL implementation can't render would crash it or take gigabytes later.
+  if (!config || !x11::fitsRenderer(d, config, width, height)) return 0;
   XVisualInfo* visual = glXGetVisualFromFBConfig(d, config);
   if (!visual) return 0;
 

@@ -29,4 +29,9 @@ WindowRecord* recordOf(Window w);
 // buffer, 8 bits per channel where the server offers it.
 GLXFBConfig chooseWindowConfig(Display* d);
 
+// Whether the GL implementation can render a window of width x height of that configuration
+// within reason: no side beyond its maximum viewport and renderbuffer sizes, and no more
+// pixels than a bound that keeps its buffers to a few hundred megabytes.
+bool fitsRenderer(Display* d, GLXFBConfig config, int width, int height);
+
 }  // namespace platform::x11

@@ -1,0 +1,394 @@
+"""Hostile input as a user, a host or a damaged disk can give it: stored settings values, things
+standing in the settings file's or an image's place, command lines and environments. One table;
+each case runs the real program on a private X server and says how it must end (or that it
+keeps running), what it says on standard error, and that its memory stays bounded."""
+
+import dataclasses
+import os
+import shutil
+import signal
+import stat
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+
+KEY = "[Software\\ScreenSaverVantorel]"
+DIALOG = "Screen Saver Config."
+# Well above what a show takes (even under the sanitizers), well below the gigabytes that
+# hostile sizes used to cost.
+MEMORY_LIMIT_KIB = 1 << 20
+# Frames a show with the largest stored gravity must survive: bodies flung upwards used to
+# outgrow the collision space (and abort the program) after about 1100.
+FLUNG_FRAMES = 1500
+# Never in any output: the program did not die of, or report, a fault of its own.
+FAULTS = ("ODE INTERNAL ERROR", "ODE Message", "AddressSanitizer", "runtime error:",
+          "LeakSanitizer", "Segmentation")
+
+
+def store(**values):
+    """A settings file holding the saver's key with these dword values."""
+    return KEY + "\n" + "".join(f"{name}=dword:{value}\n" for name, value in values.items())
+
+
+def jpeg_frame_only(width, height):
+    """17 bytes: a JPEG's frame header declaring width x height, and nothing to decode."""
+    return bytes([0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, height >> 8, height & 255, width >> 8,
+                  width & 255, 1, 1, 0x11, 0, 0xFF, 0xD9])
+
+
+def gif_canvas(width, height):
+    """35 bytes: a GIF with a width x height canvas around a 1 x 1 image."""
+    return (b"GIF89a" + struct.pack("<HH", width, height) +
+            bytes([0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2,
+                   0x4C, 0x01, 0, 0x3B]))
+
+
+def bmp_headers(width, height):
+    """54 bytes: a 32-bit BMP's headers declaring width x height, without its rows."""
+    return b"BM" + struct.pack("<IIIIiiHHIIiiII", 54, 0, 54, 40, width, height, 1, 32, 0, 0,
+                               0, 0, 0, 0)
+
+
+@dataclasses.dataclass
+class Case:
+    name: str
+    args: tuple
+    program: str = "vantorel-plain"
+    # settings.ini's contents, or a function(folder) that puts something in its place.
+    settings: object = None
+    # An image of the textured build replaced: (path below the program, bytes or "fifo",
+    # "folder" or "device").
+    image: tuple = None
+    env: dict = dataclasses.field(default_factory=dict)  # a None value unsets the variable
+    nobody: bool = False  # run as an unprivileged user, so permission bits bind
+    # "exit": it ends by itself (boxes answered); "ok": OK is pressed in the dialog first;
+    # "term": SIGTERM once it runs (the dialog is up, or the show has drawn `frames`).
+    action: str = "exit"
+    frames: int = 1
+    code: int = 0
+    said: tuple = ()  # texts its standard error must hold
+    check: object = None  # function(test, folder) run on the settings folder afterwards
+
+
+def make_fifo(folder):
+    os.mkfifo(os.path.join(folder, "settings.ini"))
+
+
+def make_folder(folder):
+    os.makedirs(os.path.join(folder, "settings.ini", "inside"))
+
+
+def make_unreadable(folder):
+    path = os.path.join(folder, "settings.ini")
+    with open(path, "w") as f:
+        f.write(store(bitsPP=24))
+    os.chmod(path, 0o600)  # the program runs as another user
+
+
+def make_read_only_folder(folder):
+    with open(os.path.join(folder, "settings.ini"), "w") as f:
+        f.write(store(bitsPP=24))
+    os.chmod(folder, 0o555)
+
+
+DAMAGED = ("# kept by hand\n" + KEY + "\nbitsPP=dword:24\nscreenWidth=dword:abc\n" +
+           "screenHeight=dword:600\n[Other]\nx=dword:1\n")
+
+
+def make_damaged(folder):
+    with open(os.path.join(folder, "settings.ini"), "w") as f:
+        f.write(DAMAGED)
+
+
+def make_link(folder):
+    target = os.path.join(os.path.dirname(folder), "elsewhere.ini")
+    with open(target, "w") as f:
+        f.write("[Other\\Key]\nkept=dword:7\n" + store(bitsPP=24) + "mine=hex(3):01,02\n")
+    os.chmod(target, 0o644)
+    os.symlink("../elsewhere.ini", os.path.join(folder, "settings.ini"))
+
+
+def unchanged(kind):
+    def check(test, folder):
+        mode = os.lstat(os.path.join(folder, "settings.ini")).st_mode
+        test.assertTrue(kind(mode), oct(mode))
+        test.assertEqual(sorted(os.listdir(folder)), ["settings.ini"])
+    return check
+
+
+def unreadable_kept(test, folder):
+    with open(os.path.join(folder, "settings.ini")) as f:
+        test.assertEqual(f.read(), store(bitsPP=24))
+
+
+def damaged_kept_aside(test, folder):
+    with open(os.path.join(folder, "settings.ini.damaged")) as f:
+        test.assertEqual(f.read(), DAMAGED)
+    with open(os.path.join(folder, "settings.ini")) as f:
+        text = f.read()
+    test.assertIn("bitsPP=dword:24\n", text)  # read before the damage, shown and saved again
+
+
+def link_written_through(test, folder):
+    path = os.path.join(folder, "settings.ini")
+    test.assertTrue(stat.S_ISLNK(os.lstat(path).st_mode))
+    target = os.path.join(os.path.dirname(folder), "elsewhere.ini")
+    test.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o644)
+    with open(target) as f:
+        text = f.read()
+    test.assertIn("[Other\\Key]\nkept=dword:7\n", text)
+    test.assertIn("bitsPP=dword:24\n", text)
+    test.assertIn("mine=hex(3):01,02\n", text)
+    test.assertIn("screenWidth=dword:640\n", text)
+
+
+NOT_SAVED = "ERROR: The Settings Were Not Saved.\n"
+NO_DISPLAY = "vantorel: can't open the display"
+INIT_FAILED = "OpenGL! ERROR: Initialization Failed."
+NO_WINDOW = "ERROR: Window Creation Error."
+
+CASES = [
+    # Stored settings values.
+    Case("the largest stored gravity, upwards", ("/s",),
+         settings=store(sGravity=2147483647), action="term", frames=FLUNG_FRAMES),
+    Case("a window wider and taller than GL renders", ("/s",),
+         settings=store(screenWidth=32767, screenHeight=32767), said=(NO_WINDOW,)),
+    Case("a window whose buffers would take gigabytes", ("/s",),
+         settings=store(screenWidth=16384, screenHeight=16384), said=(NO_WINDOW,)),
+    Case("a width of 0", ("/s",), settings=store(screenWidth=0), said=(NO_WINDOW,)),
+    # What stands in the settings file's place.
+    Case("a FIFO as settings.ini: the show", ("/s",), settings=make_fifo, action="term",
+         check=unchanged(stat.S_ISFIFO)),
+    Case("a FIFO as settings.ini: the dialog and a termination signal", ("/c",),
+         settings=make_fifo, action="term", check=unchanged(stat.S_ISFIFO)),
+    Case("a FIFO as settings.ini: OK", ("/c",), settings=make_fifo, action="ok",
+         said=(NOT_SAVED, "settings.ini is not a regular file."),
+         check=unchanged(stat.S_ISFIFO)),
+    Case("a folder named settings.ini: OK", ("/c",), settings=make_folder, action="ok",
+         said=(NOT_SAVED, "settings.ini is a folder"), check=unchanged(stat.S_ISDIR)),
+    Case("an unreadable settings.ini: OK", ("/c",), settings=make_unreadable, nobody=True,
+         action="ok", said=(NOT_SAVED, "settings.ini can't be read (Permission denied)."),
+         check=unreadable_kept),
+    Case("a read-only settings folder: OK", ("/c",), settings=make_read_only_folder,
+         nobody=True, action="ok", said=(NOT_SAVED, "can't be written to"),
+         check=unreadable_kept),
+    Case("a settings folder below a plain file: OK", ("/c",),
+         env={"XDG_CONFIG_HOME": "{home}/plain-file/config"}, action="ok",
+         said=(NOT_SAVED, "plain-file/config can't be made (Not a directory).")),
+    Case("a settings.ini damaged in its middle: OK", ("/c",), settings=make_damaged,
+         action="ok", said=("is damaged; it is kept as",), check=damaged_kept_aside),
+    Case("settings.ini as a link to a file elsewhere: OK", ("/c",), settings=make_link,
+         action="ok", check=link_written_through),
+    # What stands in an image's place.
+    Case("a FIFO as an image", ("/s",), program="vantorel-textured",
+         image=("data/lowres.bmp", "fifo"), said=(INIT_FAILED,)),
+    Case("a device as an image", ("/s",), program="vantorel-textured",
+         image=("data/pac.bmp", "device"), said=(INIT_FAILED,)),
+    Case("a folder as an image", ("/s",), program="vantorel-textured",
+         image=("data/map.bmp", "folder"), said=(INIT_FAILED,)),
+    Case("17 bytes of JPEG declaring 16000 x 16000", ("/s",), program="vantorel-textured",
+         image=("info/1.jpg", jpeg_frame_only(16000, 16000)), said=(INIT_FAILED,)),
+    Case("35 bytes of GIF declaring a 16000 x 16000 canvas", ("/s",),
+         program="vantorel-textured", image=("data/bb3.gif", gif_canvas(16000, 16000)),
+         said=(INIT_FAILED,)),
+    Case("54 bytes of BMP declaring 23170 x 23170", ("/s",), program="vantorel-textured",
+         image=("data/map.bmp", bmp_headers(23170, 23170)), said=(INIT_FAILED,)),
+    # Command lines.
+    Case("a preview whose parent id overflows", ("/p", "18446744073709551617"),
+         said=(NO_WINDOW,)),
+    Case("a preview of a parent that is no number", ("/p", "0x40000c"), said=(NO_WINDOW,)),
+    Case("a very long command line", ("/s", "x" * 100000), action="term"),
+    # Environments.
+    Case("no DISPLAY: the show", ("/s",), env={"DISPLAY": None}, said=(NO_DISPLAY,)),
+    Case("no DISPLAY: the dialog", ("/c",), env={"DISPLAY": None}, said=(NO_DISPLAY,)),
+    Case("no DISPLAY: the preview", ("/p", "4194316"), env={"DISPLAY": None},
+         said=(NO_DISPLAY,)),
+    Case("a DISPLAY with no server: the show", ("/s",), env={"DISPLAY": ":1999"},
+         said=(NO_DISPLAY + ' ":1999"',)),
+    Case("a DISPLAY with no server: the dialog", ("/c",), env={"DISPLAY": ":1999"},
+         said=(NO_DISPLAY + ' ":1999"',)),
+]
+
+
+def peak_memory_kib(pid):
+    """The process's peak resident memory so far (VmHWM), 0 once it has gone."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def drop_to_nobody():
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+class Run:
+    """One run of a program, its standard error captured and its peak memory watched."""
+
+    def __init__(self, command, env, nobody):
+        self.stderr_file = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr_file,
+                                        preexec_fn=drop_to_nobody if nobody else None)
+        self.peak_kib = 0
+
+    def alive(self):
+        self.peak_kib = max(self.peak_kib, peak_memory_kib(self.process.pid))
+        return self.process.poll() is None
+
+    def stderr(self):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read().decode(errors="replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if not self.stderr_file.closed:
+            self.stderr_file.close()
+
+
+class HostileInputTest(harness.ServerTestCase):
+
+    def settings_folder(self):
+        return os.path.join(self.server.env["XDG_CONFIG_HOME"], "vantorel")
+
+    def install_textured(self, image):
+        """The textured program, its dialog module and its images in a folder of their own,
+        with one image replaced; returns the program's path."""
+        folder = tempfile.mkdtemp(prefix="vantorel-install-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        shutil.copy2(harness.program("vantorel-textured"), folder)
+        shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
+        for sub in ("data", "info"):
+            shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
+        relative, contents = image
+        path = os.path.join(folder, relative)
+        os.remove(path)
+        if contents == "fifo":
+            os.mkfifo(path)
+        elif contents == "folder":
+            os.mkdir(path)
+        elif contents == "device":
+            os.symlink("/dev/zero", path)
+        else:
+            with open(path, "wb") as f:
+                f.write(contents)
+        return os.path.join(folder, "vantorel-textured")
+
+    def prepare(self, case):
+        """The environment and the settings folder for the case; returns the command's env."""
+        env = dict(self.server.env)
+        for name, value in case.env.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value.format(home=self.home)
+        if "plain-file" in env.get("XDG_CONFIG_HOME", ""):
+            with open(os.path.join(self.home, "plain-file"), "w") as f:
+                f.write("x")
+        folder = self.settings_folder()
+        os.makedirs(folder, exist_ok=True)
+        if case.nobody:
+            # The unprivileged user may pass through the folders, and nothing more.
+            for path in (self.home, os.path.dirname(folder), folder):
+                os.chmod(path, 0o755)
+        if isinstance(case.settings, str):
+            with open(os.path.join(folder, "settings.ini"), "w") as f:
+                f.write(case.settings)
+        elif case.settings:
+            case.settings(folder)
+        return env
+
+    def answer_boxes(self):
+        """Confirms whatever message box is up: the question about the video mode (Yes), an
+        error (OK). The keys are safe to repeat."""
+        for title in ("GL", "ERROR", "OpenGL! ERROR"):
+            for box in self.server.find_windows(title):
+                self.server.xdotool("windowfocus", "--sync", str(box), check=False)
+                self.server.xdotool("key", "--window", str(box), "Return", check=False)
+
+    def frames_drawn(self, titles):
+        """Frames the show has drawn as far as its title tells: 1 once it reads "FPS: ...",
+        then ten times each new rate it shows (a rate over ten seconds)."""
+        for window in self.server.find_windows("FPS: .*"):
+            title = self.server.xdotool("getwindowname", str(window), check=False).strip()
+            if title and (not titles or titles[-1] != title):
+                titles.append(title)
+        if not titles:
+            return 0
+        return 1 + sum(10 * float(t.split()[1]) for t in titles[1:])
+
+    def run_case(self, case):
+        env = self.prepare(case)
+        program = (self.install_textured(case.image) if case.image
+                   else harness.program(case.program))
+        run = Run([program, *case.args], env, case.nobody)
+        self.addCleanup(run.stop)
+        # Generous: GTK under the sanitizers, or 1500 frames of an ASan build, on a busy machine.
+        deadline = time.time() + (240 if case.frames > 1 else 60)
+        titles = []
+        while run.alive() and time.time() < deadline:
+            if case.action == "term":
+                running = (self.server.find_windows(DIALOG) if "/c" in case.args
+                           else self.frames_drawn(titles) >= case.frames)
+                if running:
+                    run.process.send_signal(signal.SIGTERM)
+                    break
+            elif case.action == "ok":
+                for dialog in self.server.find_windows(DIALOG):
+                    # OK is the default button: Return presses it once GTK has the focus.
+                    self.server.xdotool("windowfocus", "--sync", str(dialog), check=False)
+                    self.server.xdotool("key", "--window", str(dialog), "Return", check=False)
+            self.answer_boxes()
+            time.sleep(0.1)
+        try:
+            code = run.process.wait(timeout=max(5, deadline - time.time()))
+        except subprocess.TimeoutExpired:
+            said = run.stderr()
+            run.stop()
+            self.fail(f"still running; stderr: {said}")
+        said = run.stderr()
+        run.stop()
+        self.assertEqual(code, case.code, said)
+        for text in case.said:
+            self.assertIn(text, said)
+        for fault in FAULTS:
+            self.assertNotIn(fault, said)
+        self.assertLess(run.peak_kib, MEMORY_LIMIT_KIB)
+        if case.check:
+            case.check(self, self.settings_folder())
+
+    def test_hostile_inputs(self):
+        for case in CASES:
+            if case.nobody and os.geteuid() != 0:
+                continue  # the permission bits already bind this user
+            with self.subTest(case.name):
+                try:
+                    self.run_case(case)
+                finally:
+                    self.reset()  # one failure must not leave its files to the next case
+
+    def reset(self):
+        """A clean settings folder (and home) for the next case."""
+        for root, folders, _ in os.walk(self.home):
+            for name in folders:
+                os.chmod(os.path.join(root, name), 0o755)
+        shutil.rmtree(self.home, ignore_errors=True)
+        os.makedirs(self.home)
+        self.server.env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
+        self.server.env["HOME"] = self.home
+
+
+if __name__ == "__main__":
+    harness.main()
