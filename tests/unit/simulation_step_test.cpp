@@ -238,8 +238,11 @@ TEST_F(SceneTest, NoGravityFlingsBodiesOutOfTheCollisionSpace) {
       const dReal* p = dBodyGetPosition(dGeomGetBody(geom));
       for (int axis = 0; axis < 3; ++axis) ASSERT_LE(std::fabs(p[axis]), kFarBound);
     }
-    if (c.flungOut == 1) EXPECT_LT(collidingBodyGeoms().size(), colliding);
-    if (c.flungOut == 0) EXPECT_EQ(collidingBodyGeoms().size(), colliding);
+    if (c.flungOut == 1) {
+      EXPECT_LT(collidingBodyGeoms().size(), colliding);
+    } else if (c.flungOut == 0) {
+      EXPECT_EQ(collidingBodyGeoms().size(), colliding);
+    }
   }
 }
 
