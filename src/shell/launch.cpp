@@ -59,6 +59,9 @@ Launch parseLaunch(const char* commandLine) {
       result.exitOnEscape = true;
       break;
     case SaverMode::Configure:
+    case SaverMode::Host:  // the switches never name these
+    case SaverMode::Usage:
+    case SaverMode::Help:
       break;
   }
   return result;

@@ -73,6 +73,12 @@ TEST(LaunchTest, EachModeSaysWhatItDoes) {
   }
 }
 
+std::string joined(const std::vector<const char*>& words) {
+  std::string line;
+  for (const char* w : words) line += std::string(line.empty() ? "" : " ") + w;
+  return line;
+}
+
 // The arguments as main receives them: the program's name first, then the words of the line.
 Launch parseWords(std::vector<const char*> words, const char* hostWindowVariable = nullptr) {
   words.insert(words.begin(), "/usr/libexec/xscreensaver/vantorel-plain");
@@ -93,16 +99,15 @@ TEST(LaunchTest, SwitchesReadFromArgumentsAsFromTheJoinedLine) {
       {{"-x"}, SaverMode::Configure, 0},
   };
   for (const Case& c : cases) {
-    std::string line;
-    for (const char* w : c.words) line += std::string(line.empty() ? "" : " ") + w;
+    const std::string line = joined(c.words);
     SCOPED_TRACE(line);
     const Launch l = parseWords(c.words);
     EXPECT_EQ(l.mode, c.mode);
     EXPECT_EQ(l.hostWindow, c.hostWindow);
     EXPECT_STREQ(l.title, parseLaunch(line.c_str()).title);
     EXPECT_STREQ(l.programName, "vantorel-plain");
-    // A switch is obeyed even inside a host's session.
-    EXPECT_EQ(parseWords(c.words, "0x40000C").mode, c.mode);
+    // A switch is obeyed even inside a host's session; no switch at all there is the host's.
+    EXPECT_EQ(parseWords(c.words, "0x40000C").mode, c.words.empty() ? SaverMode::Host : c.mode);
   }
 }
 
@@ -132,7 +137,7 @@ TEST(LaunchTest, HostWordsPickTheWindowToDrawIn) {
       {{"--root", "--window-id", "77"}, "0x40000C", 77, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.words) + " XSCREENSAVER_WINDOW=" +
+    SCOPED_TRACE(joined(c.words) + " XSCREENSAVER_WINDOW=" +
                  (c.variable ? c.variable : "(unset)"));
     const Launch l = parseWords(c.words, c.variable);
     ASSERT_EQ(l.mode, SaverMode::Host);
@@ -144,7 +149,8 @@ TEST(LaunchTest, HostWordsPickTheWindowToDrawIn) {
     EXPECT_FALSE(l.exitOnMouse);
     EXPECT_TRUE(l.readsSettings);
     EXPECT_TRUE(l.showsOverlay);
-    EXPECT_FALSE(l.overridesFps || l.overridesGravity || l.overridesBoxMass) << "no value given";
+    EXPECT_EQ(l.overridesFps, joined(c.words).find("--fps") != std::string::npos);
+    EXPECT_FALSE(l.overridesGravity || l.overridesBoxMass);
   }
 }
 
@@ -198,7 +204,7 @@ TEST(LaunchTest, ArgumentsTheHostGrammarDoesNotKnowAreAUsageError) {
       {{"--ROOT"}, nullptr, "--ROOT"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.words));
+    SCOPED_TRACE(joined(c.words));
     const Launch l = parseWords(c.words, c.variable);
     ASSERT_EQ(l.mode, SaverMode::Usage);
     EXPECT_STREQ(l.badArgument, c.bad);

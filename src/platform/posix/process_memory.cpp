@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/posix/termination_signals.h"
 
 namespace platform {
 namespace {
@@ -26,6 +27,9 @@ void prepareProcess() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
+  // A host may end the program while it is still starting (SIGTERM during the first frame):
+  // the request waits for the loop, which then ends through the normal teardown.
+  posix::installTerminationHandlers();
   // Large buffers come from the heap rather than from mappings of their own, and a freed one
   // stays there: the C library would otherwise unmap it and the next one would start as fresh
   // pages again.

@@ -1,0 +1,225 @@
+"""The Debian package under the real xscreensaver daemon: the built .deb is installed on this
+machine, a test user adds our programs to their list with the installed command, and the
+daemon, activated on that program, starts it in its own window, where it draws the city, and
+ends it on deactivation, after which it has exited with 0. The machine's package state and the
+test user are put back afterwards.
+
+It needs root (to install and to make the user; the daemon refuses to run programs as root),
+the xscreensaver package (scripts/setup), and a release build to package."""
+
+import glob
+import os
+import pwd
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+
+USER = "vantorel-host-test"
+HACKS = "/usr/libexec/xscreensaver"
+INSTALLED = [
+    f"{HACKS}/vantorel-plain", f"{HACKS}/vantorel-textured", f"{HACKS}/vantorel-gtk.so",
+    f"{HACKS}/data/map.bmp", f"{HACKS}/info/1.jpg",
+    "/usr/share/xscreensaver/config/vantorel-plain.xml",
+    "/usr/share/xscreensaver/config/vantorel-textured.xml",
+    "/usr/bin/vantorel-add-to-xscreensaver",
+]
+APT = ["apt-get", "-o", "DPkg::Lock::Timeout=900", "-y", "-q"]
+
+# The user's settings before the command runs: one program chosen (index 1, which the command's
+# first addition will be), no lock, no splash, the list with one program of the system's.
+SETTINGS = ("# XScreenSaver Preferences File\n"
+            "timeout:\t0:30:00\n"
+            "lock:\t\tFalse\n"
+            "splash:\t\tFalse\n"
+            "fade:\t\tFalse\n"
+            "unfade:\t\tFalse\n"
+            "mode:\t\tone\n"
+            "selected:\t1\n"
+            "\n"
+            "programs:\t\t\t\t\t\t\t\t      \\\n"
+            "\t\t\t\tmaze --root\t\t\t\t    \\n\n"
+            "\n"
+            "pointerHysteresis:\t10\n")
+
+
+def wait_until(predicate, timeout=30, step=0.1):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def why_not():
+    if os.geteuid() != 0:
+        return "installing the package and making a test user need root"
+    if not shutil.which("xscreensaver") or not shutil.which("dpkg"):
+        return "the xscreensaver package is not installed (scripts/setup)"
+    cache = os.path.join(harness.BIN_DIR, "CMakeCache.txt")
+    if os.path.exists(cache) and "VANTOREL_SANITIZE:BOOL=ON" in open(cache).read():
+        return "the package is made from the release build"
+    state = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "vantorel"],
+                           capture_output=True, text=True).stdout
+    if "installed" in state.split():
+        return "a vantorel package is already installed here; the test does not replace it"
+    return None
+
+
+def as_user(*command, **kwargs):
+    return subprocess.run(["runuser", "-u", USER, "--", *command], capture_output=True,
+                          text=True, timeout=60, **kwargs)
+
+
+class DaemonTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        reason = why_not()
+        if reason:
+            raise unittest.SkipTest(reason)
+        built = subprocess.run(["cpack", "-G", "DEB"], cwd=harness.BIN_DIR, capture_output=True,
+                               text=True, timeout=900)
+        if built.returncode != 0:
+            raise AssertionError("cpack failed:\n" + built.stdout + built.stderr)
+        debs = sorted(glob.glob(os.path.join(harness.BIN_DIR, "vantorel_*.deb")),
+                      key=os.path.getmtime)
+        cls.deb = debs[-1]
+        cls.addClassCleanup(subprocess.run, APT + ["purge", "vantorel"], capture_output=True,
+                            timeout=900)
+        installed = subprocess.run(APT + ["install", "--no-install-recommends", cls.deb],
+                                   capture_output=True, text=True, timeout=900)
+        if installed.returncode != 0:
+            raise AssertionError("the package did not install:\n" + installed.stdout +
+                                 installed.stderr)
+        try:
+            pwd.getpwnam(USER)
+        except KeyError:
+            subprocess.run(["useradd", "-m", USER], check=True)
+            cls.addClassCleanup(subprocess.run, ["userdel", "-r", USER], capture_output=True)
+        cls.home = pwd.getpwnam(USER).pw_dir
+
+    def setUp(self):
+        self.server = harness.XServer(640, 480, 24)
+        self.addCleanup(self.server.stop)
+        self.server.run("xhost", f"+si:localuser:{USER}")
+
+    def test_package_puts_the_programs_where_the_daemon_looks(self):
+        for path in INSTALLED:
+            self.assertTrue(os.path.exists(path), path)
+        for flavour in ("plain", "textured"):
+            link = f"/usr/bin/vantorel-{flavour}"
+            self.assertEqual(os.path.realpath(link), f"{HACKS}/vantorel-{flavour}")
+        depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
+                                 text=True).stdout
+        for library in ("libgtk-3-0", "libx11-6", "libc6", "python3"):
+            self.assertIn(library, depends)
+        # A program started through its link finds its folder: the help text comes from it.
+        result = subprocess.run(["/usr/bin/vantorel-plain", "--help"], capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(result.returncode, 0)
+
+    def daemon_log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def command(self, *args):
+        result = as_user("env", f"DISPLAY={self.server.display}", "xscreensaver-command", *args)
+        return result.returncode == 0
+
+    def start_daemon(self):
+        settings = os.path.join(self.home, ".xscreensaver")
+        with open(settings, "w") as out:
+            out.write(SETTINGS)
+        shutil.chown(settings, USER, USER)
+        added = as_user("env", f"HOME={self.home}", "vantorel-add-to-xscreensaver", cwd=self.home)
+        self.assertEqual(added.returncode, 0, added.stderr)
+        with open(settings) as f:
+            text = f.read()
+        self.assertTrue(text.startswith(SETTINGS.split("\\n\n")[0]), text)
+        self.assertIn("vantorel-textured --root", text)
+
+        log = tempfile.NamedTemporaryFile(prefix="vantorel-xscreensaver-", suffix=".log",
+                                          delete=False)
+        self.log_path = log.name
+        self.addCleanup(os.unlink, self.log_path)
+        daemon = subprocess.Popen(
+            ["runuser", "-u", USER, "--", "env", f"DISPLAY={self.server.display}",
+             f"HOME={self.home}", "xscreensaver", "-no-splash", "-verbose"],
+            cwd=self.home, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        log.close()
+
+        def stop():
+            self.command("-exit")
+            try:
+                daemon.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(daemon.pid, signal.SIGKILL)
+                daemon.wait()
+        self.addCleanup(stop)
+        self.assertTrue(wait_until(lambda: self.command("-version")),
+                        "the daemon did not answer:\n" + self.daemon_log())
+
+    def hack_pid(self, program):
+        """The pid of the daemon's running program, found by its executable."""
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.readlink(f"/proc/{entry}/exe") == f"{HACKS}/{program}":
+                        return int(entry)
+                except OSError:
+                    continue
+        return None
+
+    def test_daemon_runs_each_installed_program_in_its_window_and_ends_it(self):
+        self.start_daemon()
+        for index, program in ((1, "vantorel-plain"), (2, "vantorel-textured")):
+            with self.subTest(program):
+                self.assertTrue(self.command("-select", str(index)))
+                pid = wait_until(lambda: self.hack_pid(program))
+                self.assertTrue(pid, f"{program} was not started:\n" + self.daemon_log())
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    environ = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    self.assertIn(b"--root", f.read().split(b"\0"))
+                self.assertEqual(pwd.getpwuid(os.stat(f"/proc/{pid}").st_uid).pw_name, USER)
+                host = int(environ[b"XSCREENSAVER_WINDOW"].decode(), 16)
+
+                def child():
+                    out = self.server.run("xwininfo", "-children", "-id", str(host), check=False)
+                    found = re.findall(r"^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+", out, re.M)
+                    return found[0] if len(found) == 1 else None
+                found = wait_until(child)
+                self.assertTrue(found, "no window of ours in the daemon's")
+                window, width, height = int(found[0], 16), int(found[1]), int(found[2])
+                self.assertEqual((width, height), (640, 480))
+
+                def draws_the_city():
+                    shot = self.server.screenshot(self.artifact(f"daemon-{program}.png"), window)
+                    return max(harness.region_maxima(shot, 0, 0, width, height)) > 0.3
+                self.assertTrue(wait_until(draws_the_city, timeout=60),
+                                "the daemon's window stays dark")
+
+                self.assertTrue(self.command("-deactivate"))
+                # Ended by the daemon's SIGTERM: gone promptly, and with 0 as the daemon saw it.
+                self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{pid}"), timeout=5),
+                                self.daemon_log())
+                log = self.daemon_log()
+                ended = [line for line in log.splitlines() if f"pid {pid}:" in line]
+                self.assertFalse([l for l in ended if "abnormally" in l or "signal" in l], ended)
+                self.assertNotIn("X error", log)
+
+    def artifact(self, filename):
+        folder = os.path.join(harness.BIN_DIR, "test-artifacts")
+        os.makedirs(folder, exist_ok=True)
+        return os.path.join(folder, filename)
+
+
+if __name__ == "__main__":
+    harness.main()
