@@ -31,8 +31,8 @@ INSTALLED = [
 ]
 APT = ["apt-get", "-o", "DPkg::Lock::Timeout=900", "-y", "-q"]
 
-# The user's settings before the command runs: one program chosen (index 1, which the command's
-# first addition will be), no lock, no splash, the list with one program of the system's.
+# The user's settings before the command runs: no lock, no splash, no fading, the list with one
+# program of the system's (not installed here).
 SETTINGS = ("# XScreenSaver Preferences File\n"
             "timeout:\t0:30:00\n"
             "lock:\t\tFalse\n"
@@ -40,7 +40,7 @@ SETTINGS = ("# XScreenSaver Preferences File\n"
             "fade:\t\tFalse\n"
             "unfade:\t\tFalse\n"
             "mode:\t\tone\n"
-            "selected:\t1\n"
+            "selected:\t0\n"
             "\n"
             "programs:\t\t\t\t\t\t\t\t      \\\n"
             "\t\t\t\tmaze --root\t\t\t\t    \\n\n"
@@ -64,8 +64,10 @@ def why_not():
     if not shutil.which("xscreensaver") or not shutil.which("dpkg"):
         return "the xscreensaver package is not installed (scripts/setup)"
     cache = os.path.join(harness.BIN_DIR, "CMakeCache.txt")
-    if os.path.exists(cache) and "VANTOREL_SANITIZE:BOOL=ON" in open(cache).read():
-        return "the package is made from the release build"
+    if os.path.exists(cache):
+        with open(cache) as f:
+            if "VANTOREL_SANITIZE:BOOL=ON" in f.read():
+                return "the package is made from the release build"
     state = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "vantorel"],
                            capture_output=True, text=True).stdout
     if "installed" in state.split():
@@ -179,7 +181,8 @@ class DaemonTest(unittest.TestCase):
 
     def test_daemon_runs_each_installed_program_in_its_window_and_ends_it(self):
         self.start_daemon()
-        for index, program in ((1, "vantorel-plain"), (2, "vantorel-textured")):
+        # -select counts the list from 1: maze, then the two the command added.
+        for index, program in ((2, "vantorel-plain"), (3, "vantorel-textured")):
             with self.subTest(program):
                 self.assertTrue(self.command("-select", str(index)))
                 pid = wait_until(lambda: self.hack_pid(program))
@@ -206,14 +209,29 @@ class DaemonTest(unittest.TestCase):
                 self.assertTrue(wait_until(draws_the_city, timeout=60),
                                 "the daemon's window stays dark")
 
+                # The program is not our child: a tracer watching only its signals and its end
+                # tells how the daemon ended it and with which code.
+                tracer = subprocess.Popen(["strace", "-tt", "-e", "trace=none", "-p", str(pid)],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                          text=True)
+                self.addCleanup(lambda: tracer.poll() is not None or tracer.kill())
+                self.assertTrue(wait_until(lambda: self.traced(pid)), "strace did not attach")
                 self.assertTrue(self.command("-deactivate"))
-                # Ended by the daemon's SIGTERM: gone promptly, and with 0 as the daemon saw it.
-                self.assertTrue(wait_until(lambda: not os.path.exists(f"/proc/{pid}"), timeout=5),
-                                self.daemon_log())
+                _, trace = tracer.communicate(timeout=30)
+                signalled = re.search(r"^(\d+):(\d+):([\d.]+) --- SIGTERM", trace, re.M)
+                ended = re.search(r"^(\d+):(\d+):([\d.]+) \+\+\+ exited with (\d+) \+\+\+", trace, re.M)
+                self.assertTrue(signalled and ended, trace)
+                self.assertEqual(ended.group(4), "0", trace)
+                seconds = lambda m: int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3))
+                self.assertLess(seconds(ended) - seconds(signalled), 1.0, trace)
                 log = self.daemon_log()
-                ended = [line for line in log.splitlines() if f"pid {pid}:" in line]
-                self.assertFalse([l for l in ended if "abnormally" in l or "signal" in l], ended)
+                self.assertIn(f"killing pid {pid} ({program})", log)
                 self.assertNotIn("X error", log)
+
+    @staticmethod
+    def traced(pid):
+        with open(f"/proc/{pid}/status") as f:
+            return any(line.startswith("TracerPid:") and line.split()[1] != "0" for line in f)
 
     def artifact(self, filename):
         folder = os.path.join(harness.BIN_DIR, "test-artifacts")
