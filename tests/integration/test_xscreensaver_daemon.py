@@ -1,8 +1,9 @@
-"""The Debian package under the real xscreensaver daemon: the built .deb is installed on this
-machine, a test user adds our programs to their list with the installed command, and the
-daemon, activated on that program, starts it in its own window, where it draws the city, and
-ends it on deactivation, after which it has exited with 0. The machine's package state and the
-test user are put back afterwards.
+"""The Debian package under the real hosts: the built .deb is installed on this machine, a test
+user adds our programs to their list with the installed command, and the xscreensaver daemon,
+activated on each program, starts it in its own window, where it draws the city, and ends it on
+deactivation, after which it has exited with 0. XSecureLock does the same with the installed
+program as its saver module, until the user unlocks with their password. The machine's package
+state and the test user are put back afterwards.
 
 It needs root (to install and to make the user; the daemon refuses to run programs as root),
 the xscreensaver package (scripts/setup), and a release build to package."""
@@ -112,6 +113,92 @@ class DaemonTest(unittest.TestCase):
         self.addCleanup(self.server.stop)
         self.server.run("xhost", f"+si:localuser:{USER}")
 
+    def watch_end(self, pid):
+        """Starts a tracer on a program that is not our child; returns a function that waits
+        for the program's end and returns (signal that ended it, exit code, seconds between)."""
+        tracer = subprocess.Popen(["strace", "-tt", "-e", "trace=none", "-p", str(pid)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: tracer.poll() is not None or tracer.kill())
+        self.assertTrue(wait_until(lambda: self.traced(pid)), "strace did not attach")
+
+        def ended():
+            _, trace = tracer.communicate(timeout=60)
+            signalled = re.search(r"^(\d+):(\d+):([\d.]+) --- (SIG[A-Z]+)", trace, re.M)
+            exited = re.search(r"^(\d+):(\d+):([\d.]+) \+\+\+ exited with (\d+) \+\+\+", trace,
+                               re.M)
+            self.assertTrue(signalled and exited, trace)
+            seconds = lambda m: int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3))
+            return signalled.group(4), int(exited.group(4)), seconds(exited) - seconds(signalled)
+        return ended
+
+    def host_child(self, host):
+        """Our window inside the host's: (id, width, height) once there is exactly one."""
+        def child():
+            out = self.server.run("xwininfo", "-children", "-id", str(host), check=False)
+            found = re.findall(r"^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+", out, re.M)
+            return found[0] if len(found) == 1 else None
+        found = wait_until(child)
+        self.assertTrue(found, "no window of ours in the host's")
+        return int(found[0], 16), int(found[1]), int(found[2])
+
+    def assert_draws_the_city(self, window, width, height, name):
+        def lit():
+            try:
+                shot = self.server.screenshot(self.artifact(name), window)
+            except RuntimeError:
+                # Under XSecureLock the window's own image can't be read; what the screen
+                # shows is read instead (our window covers it: checked by the caller).
+                shot = self.server.screenshot(self.artifact(name), "root")
+            return max(harness.region_maxima(shot, 0, 0, width, height)) > 0.3
+        self.assertTrue(wait_until(lit, timeout=60), "the host's window stays dark")
+
+    @unittest.skipUnless(shutil.which("xsecurelock"), "xsecurelock is not installed (scripts/setup)")
+    def test_xsecurelock_runs_the_installed_program_until_the_user_unlocks(self):
+        password = "Vantorel-unlock-1"
+        subprocess.run(["chpasswd"], input=f"{USER}:{password}", text=True, check=True)
+        self.addCleanup(subprocess.run, ["passwd", "-d", USER], capture_output=True)
+        program = "vantorel-plain"
+        # Composite off: the saver's window then sits directly in the locker's, as on a
+        # desktop without a compositing manager.
+        locker = subprocess.Popen(
+            ["runuser", "-u", USER, "--", "env", f"DISPLAY={self.server.display}",
+             f"HOME={self.home}", f"XSECURELOCK_SAVER={HACKS}/{program}",
+             "XSECURELOCK_NO_COMPOSITE=1", "xsecurelock"],
+            cwd=self.home, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            start_new_session=True)
+        self.addCleanup(locker.stdout.close)
+        self.addCleanup(lambda: locker.poll() is not None or os.killpg(locker.pid, signal.SIGKILL))
+        pid = wait_until(lambda: self.hack_pid(program))
+        self.assertTrue(pid, "xsecurelock did not start the program")
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            environ = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+        host = int(environ[b"XSCREENSAVER_WINDOW"].decode(), 0)
+        window, width, height = self.host_child(host)
+        self.assertEqual((width, height), (640, 480))
+        self.assert_draws_the_city(window, width, height, "xsecurelock-vantorel-plain.png")
+        ended = self.watch_end(pid)
+
+        # A key brings up the password prompt (the saver goes on), the password unlocks.
+        self.server.xdotool("key", "space")
+        self.assertTrue(wait_until(lambda: self.process_running("/usr/libexec/xsecurelock/auth_x11")),
+                        "no password prompt")
+        self.server.xdotool("type", "--delay", "30", password)
+        self.server.xdotool("key", "Return")
+        self.assertEqual(locker.wait(timeout=60), 0, locker.stdout.read())
+        signal_name, code, seconds = ended()
+        self.assertEqual((signal_name, code), ("SIGTERM", 0))
+        self.assertLess(seconds, 1.0)
+
+    @staticmethod
+    def process_running(executable):
+        for entry in os.listdir("/proc"):
+            try:
+                if entry.isdigit() and os.readlink(f"/proc/{entry}/exe") == executable:
+                    return True
+            except OSError:
+                continue
+        return False
+
     def test_package_puts_the_programs_where_the_daemon_looks(self):
         for path in INSTALLED:
             self.assertTrue(os.path.exists(path), path)
@@ -193,37 +280,17 @@ class DaemonTest(unittest.TestCase):
                     self.assertIn(b"--root", f.read().split(b"\0"))
                 self.assertEqual(pwd.getpwuid(os.stat(f"/proc/{pid}").st_uid).pw_name, USER)
                 host = int(environ[b"XSCREENSAVER_WINDOW"].decode(), 16)
-
-                def child():
-                    out = self.server.run("xwininfo", "-children", "-id", str(host), check=False)
-                    found = re.findall(r"^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+", out, re.M)
-                    return found[0] if len(found) == 1 else None
-                found = wait_until(child)
-                self.assertTrue(found, "no window of ours in the daemon's")
-                window, width, height = int(found[0], 16), int(found[1]), int(found[2])
+                window, width, height = self.host_child(host)
                 self.assertEqual((width, height), (640, 480))
-
-                def draws_the_city():
-                    shot = self.server.screenshot(self.artifact(f"daemon-{program}.png"), window)
-                    return max(harness.region_maxima(shot, 0, 0, width, height)) > 0.3
-                self.assertTrue(wait_until(draws_the_city, timeout=60),
-                                "the daemon's window stays dark")
+                self.assert_draws_the_city(window, width, height, f"daemon-{program}.png")
 
                 # The program is not our child: a tracer watching only its signals and its end
                 # tells how the daemon ended it and with which code.
-                tracer = subprocess.Popen(["strace", "-tt", "-e", "trace=none", "-p", str(pid)],
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                          text=True)
-                self.addCleanup(lambda: tracer.poll() is not None or tracer.kill())
-                self.assertTrue(wait_until(lambda: self.traced(pid)), "strace did not attach")
+                ended = self.watch_end(pid)
                 self.assertTrue(self.command("-deactivate"))
-                _, trace = tracer.communicate(timeout=30)
-                signalled = re.search(r"^(\d+):(\d+):([\d.]+) --- SIGTERM", trace, re.M)
-                ended = re.search(r"^(\d+):(\d+):([\d.]+) \+\+\+ exited with (\d+) \+\+\+", trace, re.M)
-                self.assertTrue(signalled and ended, trace)
-                self.assertEqual(ended.group(4), "0", trace)
-                seconds = lambda m: int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3))
-                self.assertLess(seconds(ended) - seconds(signalled), 1.0, trace)
+                signal_name, code, seconds = ended()
+                self.assertEqual((signal_name, code), ("SIGTERM", 0))
+                self.assertLess(seconds, 1.0)
                 log = self.daemon_log()
                 self.assertIn(f"killing pid {pid} ({program})", log)
                 self.assertNotIn("X error", log)
