@@ -76,6 +76,16 @@ def why_not():
     return None
 
 
+def end_processes_of(uid):
+    """Ends, by pid, every process the test user still runs (all started by this test)."""
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.stat(f"/proc/{entry}").st_uid == uid:
+                os.kill(int(entry), signal.SIGKILL)
+        except OSError:
+            continue
+
+
 def as_user(*command, **kwargs):
     return subprocess.run(["runuser", "-u", USER, "--", *command], capture_output=True,
                           text=True, timeout=60, **kwargs)
@@ -106,6 +116,9 @@ class DaemonTest(unittest.TestCase):
         except KeyError:
             subprocess.run(["useradd", "-m", USER], check=True)
             cls.addClassCleanup(subprocess.run, ["userdel", "-r", USER], capture_output=True)
+            # Last in, first run: what the hosts left running as the user (XSecureLock's
+            # process-group placeholders) ends before the user goes.
+            cls.addClassCleanup(end_processes_of, pwd.getpwnam(USER).pw_uid)
         cls.home = pwd.getpwnam(USER).pw_dir
 
     def setUp(self):
@@ -209,10 +222,15 @@ class DaemonTest(unittest.TestCase):
                                  text=True).stdout
         for library in ("libgtk-3-0", "libx11-6", "libc6", "python3"):
             self.assertIn(library, depends)
-        # A program started through its link finds its folder: the help text comes from it.
-        result = subprocess.run(["/usr/bin/vantorel-plain", "--help"], capture_output=True,
-                                text=True, timeout=30)
-        self.assertEqual(result.returncode, 0)
+        # Started through its link, a program finds its folder: the configuration dialog comes
+        # from the GTK module beside the real program.
+        dialog = subprocess.Popen(["/usr/bin/vantorel-textured", "/c"], env=self.server.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: dialog.poll() is not None or dialog.kill())
+        self.server.wait_for_window("Screen Saver Config.", timeout=60)
+        dialog.terminate()
+        self.assertEqual(dialog.wait(timeout=30), 0)
+        dialog.stderr.close()
 
     def daemon_log(self):
         with open(self.log_path, errors="replace") as f:
