@@ -6,7 +6,9 @@ display-mode change, no grab, the cursor left alone, mouse and keys never end it
 import ctypes
 import os
 import re
+import shutil
 import signal
+import tempfile
 import time
 import unittest
 
@@ -168,6 +170,36 @@ class StandInHostTest(HostTestCase):
                 saver.process.send_signal(number)
                 self.assert_clean_end(saver, timeout=5 if SANITIZED else 1)
                 self.x.destroy_window(host)
+
+
+@unittest.skipIf(harness.mode_switching_server_available(), harness.mode_switching_server_available())
+class HostKeepsTheDisplayModeTest(unittest.TestCase):
+    """On a server that really switches modes (1024 x 768, offering 640 x 480, the stored show
+    size), the show switches; the same settings in a host's window leave the mode alone."""
+
+    def test_host_mode_never_switches_the_mode_the_show_would(self):
+        server = harness.ModeSwitchingServer()
+        self.addCleanup(server.stop)
+        home = tempfile.mkdtemp(prefix="vantorel-test-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        server.env.update(XDG_CONFIG_HOME=os.path.join(home, "config"), HOME=home)
+        self.assertEqual(server.current_mode(), "1024x768")
+        x = Connection(server.display)
+        self.addCleanup(x.close)
+        host = x.create_host_window(0, 0, 1024, 768)
+        # (arguments, host variable, the mode while it runs): the show first, to see a switch.
+        for args, env, mode in ((["/s"], {}, "640x480"),
+                                (["--root"], {"XSCREENSAVER_WINDOW": hex(host)}, "1024x768"),
+                                (["--root"], {}, "1024x768"), (["--window"], {}, "1024x768")):
+            with self.subTest(args=args, env=env):
+                saver = harness.Saver(server, PROGRAM, *args, env=env)
+                self.addCleanup(saver.stderr_file.close)
+                self.addCleanup(saver.stop)
+                self.assertTrue(wait_until(lambda: server.find_windows("FPS: .*"), timeout=60))
+                self.assertEqual(server.current_mode(), mode)
+                saver.process.send_signal(signal.SIGTERM)
+                self.assertEqual(saver.wait(), 0, saver.stderr())
+                self.assertEqual(server.current_mode(), "1024x768")
 
 
 class CommandLineTest(HostTestCase):

@@ -191,12 +191,19 @@ class DaemonTest(unittest.TestCase):
         self.assert_draws_the_city(window, width, height, "xsecurelock-vantorel-plain.png")
         ended = self.watch_end(pid)
 
-        # A key brings up the password prompt (the saver goes on), the password unlocks.
-        self.server.xdotool("key", "space")
-        self.assertTrue(wait_until(lambda: self.process_running("/usr/libexec/xsecurelock/auth_x11")),
-                        "no password prompt")
-        self.server.xdotool("type", "--delay", "30", password)
-        self.server.xdotool("key", "Return")
+        # A key brings up the password prompt (the saver goes on), the password unlocks. Keys
+        # typed while the prompt is still starting are lost: then the field is cleared and the
+        # password typed again.
+        for _ in range(5):
+            self.server.xdotool("key", "space")
+            self.assertTrue(wait_until(
+                lambda: self.process_running("/usr/libexec/xsecurelock/auth_x11")),
+                "no password prompt")
+            self.server.xdotool("key", "--repeat", "40", "BackSpace")
+            self.server.xdotool("type", "--delay", "30", password)
+            self.server.xdotool("key", "Return")
+            if wait_until(lambda: locker.poll() is not None, timeout=15):
+                break
         self.assertEqual(locker.wait(timeout=60), 0, locker.stdout.read())
         signal_name, code, seconds = ended()
         self.assertEqual((signal_name, code), ("SIGTERM", 0))
