@@ -11,7 +11,8 @@ enum class SaverMode { Preview, Show, Configure, Host, Usage, Help };
 
 struct Launch {
   SaverMode mode = SaverMode::Configure;
-  // The window to draw inside, filling it (the preview's host); 0 for a window of our own.
+  // The window to draw inside, filling it and following its size (the preview's or the
+  // screensaver host's); 0 for a window of our own.
   platform::WindowHandle hostWindow = 0;
   const char* title = "";
   // Full screen at the stored size: the display mode is switched and the cursor hidden.
@@ -51,9 +52,10 @@ platform::WindowHandle previewParent(const char* commandLine);
 Launch parseLaunch(const char* commandLine);
 
 // Reads the program's arguments (argv[0] is its name) and $XSCREENSAVER_WINDOW (null when unset).
-// The screensaver host's words (--root, --window-id ID, --window, --fps N, --gravity X,
-// --box-mass X, --no-overlay, --help; each also with one dash) are read as the host grammar,
-// as is no argument at all while the variable is set; anything else is the switch grammar of
+// A first argument that is one of the X11 host's words (--root, --window-id ID, --window,
+// --fps N, --gravity X, --box-mass X, --no-overlay, --help; each also with one dash) or starts
+// with two dashes, or no argument at all while the variable is set, selects the host grammar,
+// where every argument must be one of those words; anything else is the switch grammar of
 // parseLaunch, the arguments joined by blanks.
 Launch parseArguments(int argc, const char* const* argv, const char* hostWindowVariable);
 

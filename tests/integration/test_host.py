@@ -16,7 +16,12 @@ import harness
 from x11_client import Connection, _x11
 
 PROGRAM = "vantorel-plain"
-SANITIZED = "asan" in os.path.basename(os.path.normpath(harness.BIN_DIR or ""))
+
+
+def sanitized():
+    """True for the sanitizer build, whose start and teardown are several times slower."""
+    with open(os.path.join(harness.BIN_DIR, "CMakeCache.txt")) as f:
+        return "VANTOREL_SANITIZE:BOOL=ON" in f.read()
 
 _x11.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint,
                               ctypes.c_int, ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong,
@@ -168,7 +173,7 @@ class StandInHostTest(HostTestCase):
                 # The title changes at the start of the first frame, before its first draw.
                 self.assertTrue(wait_until(lambda: self.server.find_windows("FPS: .*"), timeout=60))
                 saver.process.send_signal(number)
-                self.assert_clean_end(saver, timeout=5 if SANITIZED else 1)
+                self.assert_clean_end(saver, timeout=5 if sanitized() else 1)
                 self.x.destroy_window(host)
 
 
