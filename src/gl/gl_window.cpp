@@ -87,7 +87,8 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
     return failAfterClose("Can't Activate The GL Rendering Context.");
 
   platform::showWindow(glWindow);
-  platform::holdOffScreenBlanking(true);
+  // Inside another program's window that program decides when the screen blanks.
+  if (!parent) platform::holdOffScreenBlanking(true);
   resizeViewport(width, height);
 
   if (!initRenderState()) {

@@ -83,7 +83,8 @@ void restoreDisplayMode();
 void adjustWindowRect(WindowStyle style, int& width, int& height);
 
 // Creates a window of the class at (0, 0) with the given outer size; a child window goes
-// inside parent. Returns 0 on failure, also when parent names no window.
+// inside parent and keeps filling it when the parent's size changes. Returns 0 on failure,
+// also when parent names no window.
 WindowHandle createWindow(const char* className, const char* title, WindowStyle style, int width,
                           int height, WindowHandle parent);
 bool destroyWindow(WindowHandle window);
@@ -109,6 +110,8 @@ bool swapBuffers(DeviceContext dc);
 // Shows the window, brings it to the front and gives it the keyboard focus.
 void showWindow(WindowHandle window);
 void setWindowTitle(WindowHandle window, const char* title);
+// The desktop's own window (the root window on X11), which a host may ask us to draw in.
+WindowHandle desktopWindow();
 // The client size of any window on the display, ours or another program's.
 bool getClientSize(WindowHandle window, int& width, int& height);
 

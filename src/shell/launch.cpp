@@ -1,10 +1,18 @@
-// The command-line grammar of the screensaver host: a switch whose second character picks the
-// mode, and for the preview the decimal handle of the host's window.
+// The command-line grammars of the two kinds of screensaver host: a switch whose second
+// character picks the mode (with the preview's decimal window handle), and the X11 host's
+// words (--root and $XSCREENSAVER_WINDOW, --window-id, --window, the settings form's options).
 #include "shell/launch.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "settings/settings.h"
 
 Launch launch;
 
@@ -51,7 +59,209 @@ Launch parseLaunch(const char* commandLine) {
       result.exitOnEscape = true;
       break;
     case SaverMode::Configure:
+    case SaverMode::Host:  // the switches never name these
+    case SaverMode::Usage:
+    case SaverMode::Help:
       break;
   }
   return result;
+}
+
+namespace {
+
+// The host grammar's words without their leading dashes.
+enum class HostWord { None, Root, WindowId, Window, Fps, Gravity, BoxMass, NoOverlay, Help };
+
+HostWord hostWordOf(const char* argument) {
+  if (!argument || argument[0] != '-') return HostWord::None;
+  const char* name = argument + (argument[1] == '-' ? 2 : 1);
+  struct Entry {
+    const char* name;
+    HostWord word;
+  };
+  static const Entry kWords[] = {
+      {"root", HostWord::Root},       {"window-id", HostWord::WindowId},
+      {"window", HostWord::Window},   {"fps", HostWord::Fps},
+      {"gravity", HostWord::Gravity}, {"box-mass", HostWord::BoxMass},
+      {"no-overlay", HostWord::NoOverlay}, {"help", HostWord::Help},
+  };
+  for (const Entry& e : kWords)
+    if (std::strcmp(name, e.name) == 0) return e.word;
+  return HostWord::None;
+}
+
+// A finite real written in full (no trailing characters), as the settings form writes it.
+bool parseReal(const char* text, float& value) {
+  if (!text || !*text || std::isspace(static_cast<unsigned char>(*text))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double parsed = std::strtod(text, &end);
+  if (*end != '\0' || errno == ERANGE || !std::isfinite(parsed) || std::fabs(parsed) > 1e30)
+    return false;
+  value = static_cast<float>(parsed);
+  return true;
+}
+
+const char* baseName(const char* path) {
+  const char* name = path;
+  for (const char* c = path; *c; ++c)
+    if (*c == '/' || *c == '\\') name = c + 1;
+  return name;
+}
+
+// The host grammar proper: every argument must be one of its words with its value.
+Launch parseHostArguments(int argc, const char* const* argv, const char* hostWindowVariable,
+                          const char* programName) {
+  Launch result;
+  result.mode = SaverMode::Host;
+  result.title = "Vantorel";
+  result.readsSettings = true;
+  result.programName = programName;
+  enum class Target { Unnamed, Root, Id, Own } target = Target::Unnamed;
+  platform::WindowHandle named = 0;
+  auto fail = [&](const char* argument) {
+    Launch bad;
+    bad.mode = SaverMode::Usage;
+    bad.badArgument = argument;
+    bad.programName = programName;
+    return bad;
+  };
+  bool help = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    const HostWord word = hostWordOf(argument);
+    const bool takesValue =
+        word == HostWord::WindowId || word == HostWord::Fps || word == HostWord::Gravity ||
+        word == HostWord::BoxMass;
+    const char* value = takesValue && i + 1 < argc ? argv[i + 1] : nullptr;
+    if (takesValue && !value) return fail(argument);
+    float real = 0.0f;
+    switch (word) {
+      case HostWord::None:
+        return fail(argument);
+      case HostWord::Root:
+        target = Target::Root;
+        break;
+      case HostWord::Window:
+        target = Target::Own;
+        break;
+      case HostWord::WindowId:
+        named = parseWindowId(value);
+        if (!named) return fail(value);
+        target = Target::Id;
+        break;
+      case HostWord::Fps:
+        // A rate the pacing can aim at: at least one frame a second.
+        if (!parseReal(value, real) || real < 1.0f || real > 1000000.0f) return fail(value);
+        result.overridesFps = true;
+        result.fps = real;
+        break;
+      case HostWord::Gravity:
+        if (!parseReal(value, real) || std::fabs(real) > 1000.0f) return fail(value);
+        result.overridesGravity = true;
+        result.gravity = real;
+        break;
+      case HostWord::BoxMass:
+        // The physics engine refuses a mass that is not positive.
+        if (!parseReal(value, real) || real <= 0.0f || real > 1000.0f) return fail(value);
+        result.overridesBoxMass = true;
+        result.boxMass = real;
+        break;
+      case HostWord::NoOverlay:
+        result.showsOverlay = false;
+        break;
+      case HostWord::Help:
+        help = true;
+        break;
+    }
+    if (takesValue) ++i;
+  }
+  if (help) {
+    result.mode = SaverMode::Help;
+    return result;
+  }
+
+  const bool hostSaysWindow = hostWindowVariable && *hostWindowVariable;
+  if (target == Target::Unnamed) target = hostSaysWindow ? Target::Root : Target::Own;
+  switch (target) {
+    case Target::Root:
+      if (hostSaysWindow) {
+        result.hostWindow = parseWindowId(hostWindowVariable);
+        if (!result.hostWindow) return fail(hostWindowVariable);
+      } else {
+        result.drawsOnDesktop = true;
+      }
+      break;
+    case Target::Id:
+      result.hostWindow = named;
+      break;
+    case Target::Own:
+    case Target::Unnamed:
+      // A window of its own to try the saver out in: it closes like any window, or on Escape.
+      result.exitOnEscape = true;
+      break;
+  }
+  return result;
+}
+
+}  // namespace
+
+platform::WindowHandle parseWindowId(const char* text) {
+  if (!text || !std::isdigit(static_cast<unsigned char>(*text))) return 0;
+  int base = 10;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text += 2;
+    if (!std::isxdigit(static_cast<unsigned char>(*text))) return 0;
+  }
+  std::uint64_t value = 0;
+  for (; *text; ++text) {
+    const unsigned char c = static_cast<unsigned char>(*text);
+    int digit = 0;
+    if (std::isdigit(c)) digit = c - '0';
+    else if (base == 16 && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
+    else return 0;
+    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    if (value > 0xFFFFFFFFull) return 0;  // X window ids fit 32 bits; checked before it can wrap
+  }
+  return static_cast<platform::WindowHandle>(value);
+}
+
+Launch parseArguments(int argc, const char* const* argv, const char* hostWindowVariable) {
+  const char* programName = argc > 0 && argv[0] ? baseName(argv[0]) : "vantorel";
+  const bool hostVariableSet = hostWindowVariable && *hostWindowVariable;
+  if ((argc > 1 && hostWordOf(argv[1]) != HostWord::None) ||
+      (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) || (argc <= 1 && hostVariableSet))
+    return parseHostArguments(argc, argv, hostWindowVariable, programName);
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  Launch result = parseLaunch(commandLine.c_str());
+  result.programName = programName;
+  return result;
+}
+
+void formatUsage(const Launch& l, char* text, int capacity) {
+  std::snprintf(text, static_cast<std::size_t>(capacity),
+                "%s: not understood: '%s'; usage: %s [--root | --window-id ID | --window] "
+                "[--fps N] [--gravity X] [--box-mass X] [--no-overlay], or /s, /p ID, /c\n",
+                l.programName, l.badArgument, l.programName);
+}
+
+void formatHelp(const Launch& l, char* text, int capacity) {
+  std::snprintf(text, static_cast<std::size_t>(capacity),
+                "usage: %s [--root | --window-id ID | --window] [--fps N] [--gravity X] "
+                "[--box-mass X] [--no-overlay]\n"
+                "       %s /s | /p ID | /c\n"
+                "  --root          draw in $XSCREENSAVER_WINDOW, else in the desktop window\n"
+                "  --window-id ID  draw in window ID (decimal or 0x hexadecimal)\n"
+                "  --window        draw in a window of its own\n"
+                "  --fps N         desired frames per second (default: the stored setting, %d)\n"
+                "  --gravity X     gravity along z (default: the stored setting, %g)\n"
+                "  --box-mass X    mass of each box (default: the stored setting, %g)\n"
+                "  --no-overlay    no text over the scene\n",
+                l.programName, l.programName, static_cast<int>(dFps),
+                static_cast<double>(sGravity), static_cast<double>(boxMass));
 }

@@ -1,15 +1,18 @@
-// How the program was started: the command line (and later the host's environment) read once
-// into one value that says what this run does. Everything that differs between the preview,
-// the show and the configuration dialog asks this value.
+// How the program was started: the command line and the host's environment read once into one
+// value that says what this run does. Everything that differs between the preview, the show,
+// the configuration dialog and a run inside another program's screensaver window asks this value.
 #pragma once
 
 #include "platform/platform.h"
 
-enum class SaverMode { Preview, Show, Configure };
+// Host: drawn inside a screensaver host's window (or a window of its own), the host owning the
+// session. Usage: the arguments were not understood (exit code 2). Help: the options were asked for.
+enum class SaverMode { Preview, Show, Configure, Host, Usage, Help };
 
 struct Launch {
   SaverMode mode = SaverMode::Configure;
-  // The window to draw inside, filling it (the preview's host); 0 for a window of our own.
+  // The window to draw inside, filling it and following its size (the preview's or the
+  // screensaver host's); 0 for a window of our own.
   platform::WindowHandle hostWindow = 0;
   const char* title = "";
   // Full screen at the stored size: the display mode is switched and the cursor hidden.
@@ -20,6 +23,21 @@ struct Launch {
   bool exitOnMouse = false;
   // Escape ends the program at the end of the frame.
   bool exitOnEscape = false;
+
+  // Host mode without a named window: the desktop's own window is the host.
+  bool drawsOnDesktop = false;
+  // Values given on the command line override the stored ones for this run only; nothing is
+  // written back.
+  bool overridesFps = false;
+  float fps = 0.0f;
+  bool overridesGravity = false;
+  float gravity = 0.0f;
+  bool overridesBoxMass = false;
+  float boxMass = 0.0f;
+  bool showsOverlay = true;
+  // The argument that was not understood (Usage mode), and the program's name for messages.
+  const char* badArgument = "";
+  const char* programName = "vantorel";
 };
 
 // The mode named by the command line's second character (the first is not looked at):
@@ -32,6 +50,23 @@ platform::WindowHandle previewParent(const char* commandLine);
 
 // Reads a command line such as "/s", "/p 4660" or "/c:4660" (null reads as empty).
 Launch parseLaunch(const char* commandLine);
+
+// Reads the program's arguments (argv[0] is its name) and $XSCREENSAVER_WINDOW (null when unset).
+// A first argument that is one of the X11 host's words (--root, --window-id ID, --window,
+// --fps N, --gravity X, --box-mass X, --no-overlay, --help; each also with one dash) or starts
+// with two dashes, or no argument at all while the variable is set, selects the host grammar,
+// where every argument must be one of those words; anything else is the switch grammar of
+// parseLaunch, the arguments joined by blanks.
+Launch parseArguments(int argc, const char* const* argv, const char* hostWindowVariable);
+
+// A window id as hosts write it: decimal, or hexadecimal after 0x; the whole text must be the
+// number, not 0, and fit 32 bits. 0 for anything else.
+platform::WindowHandle parseWindowId(const char* text);
+
+// The one-line usage message for a launch in Usage mode, and the help text with the defaults
+// the options start from (settings as they are now: the compiled defaults at start-up).
+void formatUsage(const Launch& l, char* text, int capacity);
+void formatHelp(const Launch& l, char* text, int capacity);
 
 // This run's launch value, set by the entry before anything else runs.
 extern Launch launch;

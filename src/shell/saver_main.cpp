@@ -2,6 +2,7 @@
 // and tears everything down in order.
 #include "shell/saver_main.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "gl/gl_window.h"
@@ -34,13 +35,25 @@ void directoryOf(const char* path, char* directory, std::size_t capacity) {
 }
 
 int saverMain(const char* commandLine) {
-  if (!commandLine) commandLine = "";
+  return saverMain(parseLaunch(commandLine ? commandLine : ""));
+}
+
+int saverMain(const Launch& launchValue) {
   bool endLoop = false;
   bool windowOpened = false;
   char path[kPathCapacity] = {};
   moduleDirectory[0] = '\0';
   if (platform::moduleFileName(path, sizeof path)) directoryOf(path, moduleDirectory, kPathCapacity);
-  launch = parseLaunch(commandLine);
+  launch = launchValue;
+
+  if (launch.mode == SaverMode::Usage || launch.mode == SaverMode::Help) {
+    char text[1024];
+    const bool help = launch.mode == SaverMode::Help;
+    if (help) formatHelp(launch, text, sizeof text);
+    else formatUsage(launch, text, sizeof text);
+    std::fputs(text, help ? stdout : stderr);
+    return help ? 0 : 2;
+  }
 
   if (launch.mode == SaverMode::Configure) {
     platform::runModalDialog(configDialogTemplate, configDialogProcedure);
@@ -48,15 +61,20 @@ int saverMain(const char* commandLine) {
     int width = 0, height = 0, bits = 32;
     if (launch.readsSettings) {
       loadSettings();
-      desiredFps = static_cast<float>(dFps);
+      // The command line's values hold for this run only; the show never saves settings.
+      if (launch.overridesGravity) sGravity = launch.gravity;
+      if (launch.overridesBoxMass) boxMass = launch.boxMass;
+      desiredFps = launch.overridesFps ? launch.fps : static_cast<float>(dFps);
       width = screenWidth;
       height = screenHeight;
       bits = bitsPP;
     }
+    if (launch.drawsOnDesktop) launch.hostWindow = platform::desktopWindow();
     if (launch.hostWindow) platform::getClientSize(launch.hostWindow, width, height);
-    const platform::WindowStyle style = launch.mode == SaverMode::Preview
-                                            ? platform::WindowStyle::Child
-                                            : platform::WindowStyle::Overlapped;
+    // A preview without a usable handle still asks for a child window, which then fails.
+    const bool child = launch.mode == SaverMode::Preview || launch.hostWindow != 0;
+    const platform::WindowStyle style =
+        child ? platform::WindowStyle::Child : platform::WindowStyle::Overlapped;
     if (!openGlWindow(launch.title, width, height, bits, launch.switchesDisplayMode, style,
                       launch.hostWindow))
       return 0;
@@ -65,7 +83,7 @@ int saverMain(const char* commandLine) {
 
   if (windowOpened) {
     buildScene();
-    buildOverlayFont();
+    if (launch.showsOverlay) buildOverlayFont();
   }
 
   platform::Message msg;

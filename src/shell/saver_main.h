@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/platform.h"
+#include "shell/launch.h"
 
 constexpr std::size_t kPathCapacity = 260;
 extern char moduleDirectory[kPathCapacity];  // the program's folder, with a trailing separator
@@ -14,3 +15,5 @@ void directoryOf(const char* path, char* directory, std::size_t capacity);
 
 // Runs the saver for a command line such as "/s", "/p 4660" or "/c"; returns the exit code.
 int saverMain(const char* commandLine);
+// Runs the saver as a launch value says (see launch.h); returns the exit code.
+int saverMain(const Launch& launchValue);

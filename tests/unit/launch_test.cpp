@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,159 @@ TEST(LaunchTest, EachModeSaysWhatItDoes) {
     EXPECT_EQ(l.exitOnMouse, c.exitOnMouse);
     EXPECT_EQ(l.exitOnEscape, c.exitOnEscape);
   }
+}
+
+std::string joined(const std::vector<const char*>& words) {
+  std::string line;
+  for (const char* w : words) line += std::string(line.empty() ? "" : " ") + w;
+  return line;
+}
+
+// The arguments as main receives them: the program's name first, then the words of the line.
+Launch parseWords(std::vector<const char*> words, const char* hostWindowVariable = nullptr) {
+  words.insert(words.begin(), "/usr/libexec/xscreensaver/vantorel-plain");
+  return parseArguments(static_cast<int>(words.size()), words.data(), hostWindowVariable);
+}
+
+TEST(LaunchTest, SwitchesReadFromArgumentsAsFromTheJoinedLine) {
+  struct Case {
+    std::vector<const char*> words;
+    SaverMode mode;
+    platform::WindowHandle hostWindow;
+  };
+  const Case cases[] = {
+      {{"/s"}, SaverMode::Show, 0},           {{"-S"}, SaverMode::Show, 0},
+      {{"/p", "4660"}, SaverMode::Preview, 4660}, {{"/p4660"}, SaverMode::Preview, 0},
+      {{"/c"}, SaverMode::Configure, 0},      {{"/c:4660"}, SaverMode::Configure, 0},
+      {{}, SaverMode::Configure, 0},          {{"x"}, SaverMode::Configure, 0},
+      {{"-x"}, SaverMode::Configure, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string line = joined(c.words);
+    SCOPED_TRACE(line);
+    const Launch l = parseWords(c.words);
+    EXPECT_EQ(l.mode, c.mode);
+    EXPECT_EQ(l.hostWindow, c.hostWindow);
+    EXPECT_STREQ(l.title, parseLaunch(line.c_str()).title);
+    EXPECT_STREQ(l.programName, "vantorel-plain");
+    // A switch is obeyed even inside a host's session; no switch at all there is the host's.
+    EXPECT_EQ(parseWords(c.words, "0x40000C").mode, c.words.empty() ? SaverMode::Host : c.mode);
+  }
+}
+
+TEST(LaunchTest, HostWordsPickTheWindowToDrawIn) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* variable;
+    platform::WindowHandle hostWindow;
+    bool drawsOnDesktop;
+    bool exitOnEscape;  // only a window of its own ends on Escape
+  };
+  const Case cases[] = {
+      {{"--root"}, "0x40000C", 0x40000C, false, false},
+      {{"-root"}, "0x40000c", 0x40000C, false, false},
+      {{"--root"}, "4194316", 4194316, false, false},
+      {{"--root"}, nullptr, 0, true, false},
+      {{"--root"}, "", 0, true, false},
+      {{}, "0x40000C", 0x40000C, false, false},
+      {{"--fps", "30"}, "0x40000C", 0x40000C, false, false},
+      {{"--window-id", "4660"}, nullptr, 4660, false, false},
+      {{"-window-id", "0x1234"}, "0x40000C", 0x1234, false, false},
+      {{"--window-id", "0XFFFFFFFF"}, nullptr, 0xFFFFFFFFu, false, false},
+      {{"--window"}, "0x40000C", 0, false, true},
+      {{"-window"}, nullptr, 0, false, true},
+      {{"--fps", "30"}, nullptr, 0, false, true},
+      {{"--window", "--root"}, "0x40000C", 0x40000C, false, false},  // the last one named wins
+      {{"--root", "--window-id", "77"}, "0x40000C", 77, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.words) + " XSCREENSAVER_WINDOW=" +
+                 (c.variable ? c.variable : "(unset)"));
+    const Launch l = parseWords(c.words, c.variable);
+    ASSERT_EQ(l.mode, SaverMode::Host);
+    EXPECT_EQ(l.hostWindow, c.hostWindow);
+    EXPECT_EQ(l.drawsOnDesktop, c.drawsOnDesktop);
+    EXPECT_EQ(l.exitOnEscape, c.exitOnEscape);
+    // The host owns the session: its display mode, its cursor, its mouse.
+    EXPECT_FALSE(l.switchesDisplayMode);
+    EXPECT_FALSE(l.exitOnMouse);
+    EXPECT_TRUE(l.readsSettings);
+    EXPECT_TRUE(l.showsOverlay);
+    EXPECT_EQ(l.overridesFps, joined(c.words).find("--fps") != std::string::npos);
+    EXPECT_FALSE(l.overridesGravity || l.overridesBoxMass);
+  }
+}
+
+TEST(LaunchTest, HostValuesOverrideTheStoredSettings) {
+  const Launch l = parseWords({"--root", "--fps", "30", "--gravity", "-4.5", "-box-mass", "0.25",
+                               "--no-overlay"},
+                              "0x40000C");
+  ASSERT_EQ(l.mode, SaverMode::Host);
+  EXPECT_TRUE(l.overridesFps);
+  EXPECT_FLOAT_EQ(l.fps, 30.0f);
+  EXPECT_TRUE(l.overridesGravity);
+  EXPECT_FLOAT_EQ(l.gravity, -4.5f);
+  EXPECT_TRUE(l.overridesBoxMass);
+  EXPECT_FLOAT_EQ(l.boxMass, 0.25f);
+  EXPECT_FALSE(l.showsOverlay);
+  EXPECT_EQ(parseWords({"--help"}).mode, SaverMode::Help);
+  EXPECT_EQ(parseWords({"--root", "-help"}, "0x40000C").mode, SaverMode::Help);
+}
+
+TEST(LaunchTest, ArgumentsTheHostGrammarDoesNotKnowAreAUsageError) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* variable;
+    const char* bad;  // the argument the message names
+  };
+  const Case cases[] = {
+      {{"--bogus"}, nullptr, "--bogus"},
+      {{"--root", "--bogus"}, "0x40000C", "--bogus"},
+      {{"--root", "/s"}, "0x40000C", "/s"},
+      {{"--root", "extra"}, nullptr, "extra"},
+      {{"--fps"}, nullptr, "--fps"},
+      {{"--fps", "abc"}, nullptr, "abc"},
+      {{"--fps", "30x"}, nullptr, "30x"},
+      {{"--fps", "0"}, nullptr, "0"},
+      {{"--fps", "nan"}, nullptr, "nan"},
+      {{"--gravity", "inf"}, nullptr, "inf"},
+      {{"--gravity", ""}, nullptr, ""},
+      {{"--gravity", " 3"}, nullptr, " 3"},
+      {{"--box-mass", "0"}, nullptr, "0"},
+      {{"--box-mass", "-1"}, nullptr, "-1"},
+      {{"--window-id"}, nullptr, "--window-id"},
+      {{"--window-id", "0"}, nullptr, "0"},
+      {{"--window-id", "-5"}, nullptr, "-5"},
+      {{"--window-id", "0x"}, nullptr, "0x"},
+      {{"--window-id", "12ab"}, nullptr, "12ab"},
+      {{"--window-id", "4294967296"}, nullptr, "4294967296"},
+      {{"--window-id", "0x100000000"}, nullptr, "0x100000000"},
+      {{"--root"}, "window", "window"},
+      {{}, "0x", "0x"},
+      {{"---root"}, nullptr, "---root"},
+      {{"--ROOT"}, nullptr, "--ROOT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.words));
+    const Launch l = parseWords(c.words, c.variable);
+    ASSERT_EQ(l.mode, SaverMode::Usage);
+    EXPECT_STREQ(l.badArgument, c.bad);
+    char text[512];
+    formatUsage(l, text, sizeof text);
+    const std::string message = text;
+    EXPECT_NE(message.find(std::string("'") + c.bad + "'"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+  }
+}
+
+TEST(LaunchTest, WindowIdsAreDecimalOrHexadecimal) {
+  const std::pair<const char*, platform::WindowHandle> cases[] = {
+      {"4660", 4660},   {"0x1234", 0x1234}, {"0X1234", 0x1234}, {"0x40000c", 0x40000C},
+      {"007", 7},       {"0", 0},           {"", 0},            {nullptr, 0},
+      {"+5", 0},        {"5 ", 0},          {"0x", 0},          {"0xg", 0},
+      {"4294967295", 0xFFFFFFFFu}, {"99999999999999999999999", 0},
+  };
+  for (const auto& [text, id] : cases) EXPECT_EQ(parseWindowId(text), id) << (text ? text : "null");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -87,6 +88,49 @@ TEST_F(SaverRunTest, PreviewRunsInItsHostWithoutTheStoredFrameRate) {
   EXPECT_EQ(glWindow, 0u);
   platform::destroyWindow(host);
   platform::unregisterWindowClass("VantorelHost");
+}
+
+// In a host's window the show's scene runs with the command line's values; they hold for the
+// run only, so nothing is written to the store.
+TEST_F(SaverRunTest, HostRunUsesTheCommandLinesValuesAndStoresNothing) {
+  char folder[] = "/tmp/vantorel-host-run-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", folder, 1);
+
+  ASSERT_TRUE(platform::registerWindowClass("VantorelHost", platform::defaultWindowProcedure));
+  const platform::WindowHandle host =
+      platform::createWindow("VantorelHost", "host", platform::WindowStyle::Overlapped, 120, 90, 0);
+  ASSERT_NE(host, 0u);
+  platform::showWindow(host);
+  const std::string id = std::to_string(host);
+  const char* argv[] = {"vantorel-plain", "--window-id", id.c_str(), "--fps", "30",
+                        "--gravity", "-4.5", "--box-mass", "0.25"};
+  platform::postQuitMessage(0);
+  EXPECT_EQ(saverMain(parseArguments(9, argv, nullptr)), 0);
+  EXPECT_EQ(launch.mode, SaverMode::Host);
+  EXPECT_EQ(desiredFps, 30.0f);
+  EXPECT_EQ(sGravity, -4.5f);
+  EXPECT_EQ(boxMass, 0.25f);
+  EXPECT_EQ(dFps, 999999) << "the stored rate is not replaced";
+  EXPECT_EQ(glWindow, 0u);
+  EXPECT_EQ(rmdir(folder), 0) << "something was written under " << folder;
+  platform::destroyWindow(host);
+  platform::unregisterWindowClass("VantorelHost");
+  resetSettings();
+  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SaverRunTest, UsageAndHelpOpenNoWindow) {
+  const char* bogus[] = {"vantorel-plain", "--bogus"};
+  EXPECT_EQ(saverMain(parseArguments(2, bogus, nullptr)), 2);
+  EXPECT_EQ(launch.mode, SaverMode::Usage);
+  const char* help[] = {"vantorel-plain", "--help"};
+  EXPECT_EQ(saverMain(parseArguments(2, help, nullptr)), 0);
+  EXPECT_EQ(launch.mode, SaverMode::Help);
+  EXPECT_EQ(glWindow, 0u);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ bool deleteRenderContext(RenderContext) { return false; }
 bool swapBuffers(DeviceContext) { return false; }
 void showWindow(WindowHandle) {}
 void setWindowTitle(WindowHandle, const char*) {}
+WindowHandle desktopWindow() { return 0; }
 bool getClientSize(WindowHandle, int&, int&) { return false; }
 
 bool peekMessage(Message& message) {

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/process_memory.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/x11/x11_display.h"
 
 namespace platform::x11 {
@@ -105,6 +106,9 @@ namespace platform {
 // Every mode needs the display: without one, say so once here rather than let each mode fail
 // later with a message about something else (a refused video mode, a dialog that never shows).
 bool prepareProcess() {
+  // A host may end the program while it is still starting (SIGTERM during the first frame):
+  // the request waits for the loop, which then ends through the normal teardown.
+  posix::installTerminationHandlers();
   posix::prepareHeap();
   if (x11::display()) return true;
   const char* name = XDisplayName(nullptr);

@@ -101,9 +101,25 @@ KeySym keySymOf(XKeyEvent& event) {
   return sym;
 }
 
+// A child window fills its host's window: when the host's size changes, ours follows, and the
+// child's own ConfigureNotify then tells the window procedure.
+void followParent(const XConfigureEvent& parent) {
+  for (auto& [w, record] : windows) {
+    if (record.parent != parent.window || record.destroyed) continue;
+    if (parent.width == record.width && parent.height == record.height) continue;
+    x11::beginErrorTrap();
+    XResizeWindow(display(), w, static_cast<unsigned>(parent.width),
+                  static_cast<unsigned>(parent.height));
+    x11::endErrorTrap();
+  }
+}
+
 bool translate(const XEvent& event, Message& message) {
   message = Message{};
   message.window = event.xany.window;
+  if (event.type == ConfigureNotify && event.xconfigure.event == event.xconfigure.window &&
+      !recordOf(event.xconfigure.window))
+    followParent(event.xconfigure);
   WindowRecord* record = recordOf(event.xany.window);
   if (!record) return false;
   switch (event.type) {
@@ -248,6 +264,18 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   record.config = config;
   record.width = width;
   record.height = height;
+  if (style == WindowStyle::Child) {
+    // Hear of the host window's size changes (and a change made before we listened).
+    XWindowAttributes host{};
+    x11::beginErrorTrap();
+    XSelectInput(d, parentWindow, StructureNotifyMask);
+    const Status known = XGetWindowAttributes(d, parentWindow, &host);
+    if (x11::endErrorTrap() && known) {
+      record.parent = parentWindow;
+      if (host.width != width || host.height != height)
+        XResizeWindow(d, w, static_cast<unsigned>(host.width), static_cast<unsigned>(host.height));
+    }
+  }
   windows[w] = record;
 
   if (!wmProtocols) {
@@ -328,6 +356,11 @@ void setWindowTitle(WindowHandle window, const char* title) {
   if (!d || !recordOf(static_cast<Window>(window))) return;
   XStoreName(d, static_cast<Window>(window), title ? title : "");
   XFlush(d);
+}
+
+WindowHandle desktopWindow() {
+  Display* d = display();
+  return d ? static_cast<WindowHandle>(DefaultRootWindow(d)) : 0;
 }
 
 bool getClientSize(WindowHandle window, int& width, int& height) {

@@ -18,6 +18,7 @@ struct WindowRecord {
   bool destroyed = false;        // destroyed from outside (a preview host going away)
   int width = 0, height = 0;
   bool mapped = false;
+  Window parent = 0;  // another program's window that a child window keeps filling; 0 for none
 };
 
 extern std::map<Window, WindowRecord> windows;

@@ -1,0 +1,335 @@
+"""The Debian package under the real hosts: the built .deb is installed on this machine, a test
+user adds our programs to their list with the installed command, and the xscreensaver daemon,
+activated on each program, starts it in its own window, where it draws the city, and ends it on
+deactivation, after which it has exited with 0. XSecureLock does the same with the installed
+program as its saver module, until the user unlocks with their password. The machine's package
+state and the test user are put back afterwards.
+
+It needs root (to install and to make the user; the daemon refuses to run programs as root),
+the xscreensaver package (scripts/setup), and a release build to package."""
+
+import glob
+import os
+import pwd
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+
+USER = "vantorel-host-test"
+HACKS = "/usr/libexec/xscreensaver"
+INSTALLED = [
+    f"{HACKS}/vantorel-plain", f"{HACKS}/vantorel-textured", f"{HACKS}/vantorel-gtk.so",
+    f"{HACKS}/data/map.bmp", f"{HACKS}/info/1.jpg",
+    "/usr/share/xscreensaver/config/vantorel-plain.xml",
+    "/usr/share/xscreensaver/config/vantorel-textured.xml",
+    "/usr/bin/vantorel-add-to-xscreensaver",
+]
+APT = ["apt-get", "-o", "DPkg::Lock::Timeout=900", "-y", "-q"]
+
+# The user's settings before the command runs: no lock, no splash, no fading, the list with one
+# program of the system's (not installed here).
+SETTINGS = ("# XScreenSaver Preferences File\n"
+            "timeout:\t0:30:00\n"
+            "lock:\t\tFalse\n"
+            "splash:\t\tFalse\n"
+            "fade:\t\tFalse\n"
+            "unfade:\t\tFalse\n"
+            "mode:\t\tone\n"
+            "selected:\t0\n"
+            "\n"
+            "programs:\t\t\t\t\t\t\t\t      \\\n"
+            "\t\t\t\tmaze --root\t\t\t\t    \\n\n"
+            "\n"
+            "pointerHysteresis:\t10\n")
+
+
+def wait_until(predicate, timeout=30, step=0.1):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def why_not():
+    if os.geteuid() != 0:
+        return "installing the package and making a test user need root"
+    if not shutil.which("xscreensaver") or not shutil.which("dpkg"):
+        return "the xscreensaver package is not installed (scripts/setup)"
+    cache = os.path.join(harness.BIN_DIR, "CMakeCache.txt")
+    if os.path.exists(cache):
+        with open(cache) as f:
+            if "VANTOREL_SANITIZE:BOOL=ON" in f.read():
+                return "the package is made from the release build"
+    state = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "vantorel"],
+                           capture_output=True, text=True).stdout
+    if "installed" in state.split():
+        return "a vantorel package is already installed here; the test does not replace it"
+    return None
+
+
+def end_processes_of(uid):
+    """Ends, by pid, every process the test user still runs (all started by this test)."""
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.stat(f"/proc/{entry}").st_uid == uid:
+                os.kill(int(entry), signal.SIGKILL)
+        except OSError:
+            continue
+
+
+def as_user(*command, **kwargs):
+    return subprocess.run(["runuser", "-u", USER, "--", *command], capture_output=True,
+                          text=True, timeout=60, **kwargs)
+
+
+class DaemonTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        reason = why_not()
+        if reason:
+            raise unittest.SkipTest(reason)
+        built = subprocess.run(["cpack", "-G", "DEB"], cwd=harness.BIN_DIR, capture_output=True,
+                               text=True, timeout=900)
+        if built.returncode != 0:
+            raise AssertionError("cpack failed:\n" + built.stdout + built.stderr)
+        debs = sorted(glob.glob(os.path.join(harness.BIN_DIR, "vantorel_*.deb")),
+                      key=os.path.getmtime)
+        cls.deb = debs[-1]
+        cls.addClassCleanup(subprocess.run, APT + ["purge", "vantorel"], capture_output=True,
+                            timeout=900)
+        installed = subprocess.run(APT + ["install", "--no-install-recommends", cls.deb],
+                                   capture_output=True, text=True, timeout=900)
+        if installed.returncode != 0:
+            raise AssertionError("the package did not install:\n" + installed.stdout +
+                                 installed.stderr)
+        try:
+            pwd.getpwnam(USER)
+        except KeyError:
+            subprocess.run(["useradd", "-m", USER], check=True)
+            cls.addClassCleanup(subprocess.run, ["userdel", "-r", USER], capture_output=True)
+            # Last in, first run: what the hosts left running as the user (XSecureLock's
+            # process-group placeholders) ends before the user goes.
+            cls.addClassCleanup(end_processes_of, pwd.getpwnam(USER).pw_uid)
+        cls.home = pwd.getpwnam(USER).pw_dir
+
+    def setUp(self):
+        self.server = harness.XServer(640, 480, 24)
+        self.addCleanup(self.server.stop)
+        self.server.run("xhost", f"+si:localuser:{USER}")
+
+    def watch_end(self, pid):
+        """Starts a tracer on a program that is not our child; returns a function that waits
+        for the program's end and returns (signal that ended it, exit code, seconds between)."""
+        tracer = subprocess.Popen(["strace", "-tt", "-e", "trace=none", "-p", str(pid)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: tracer.poll() is not None or tracer.kill())
+        self.assertTrue(wait_until(lambda: self.traced(pid)), "strace did not attach")
+
+        def ended():
+            _, trace = tracer.communicate(timeout=60)
+            signalled = re.search(r"^(\d+):(\d+):([\d.]+) --- (SIG[A-Z]+)", trace, re.M)
+            exited = re.search(r"^(\d+):(\d+):([\d.]+) \+\+\+ exited with (\d+) \+\+\+", trace,
+                               re.M)
+            self.assertTrue(signalled and exited, trace)
+            seconds = lambda m: int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3))
+            return signalled.group(4), int(exited.group(4)), seconds(exited) - seconds(signalled)
+        return ended
+
+    def host_child(self, host):
+        """Our window inside the host's: (id, width, height) once there is exactly one."""
+        def child():
+            out = self.server.run("xwininfo", "-children", "-id", str(host), check=False)
+            found = re.findall(r"^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+", out, re.M)
+            return found[0] if len(found) == 1 else None
+        found = wait_until(child)
+        self.assertTrue(found, "no window of ours in the host's")
+        return int(found[0], 16), int(found[1]), int(found[2])
+
+    def assert_draws_the_city(self, window, width, height, name):
+        def lit():
+            try:
+                shot = self.server.screenshot(self.artifact(name), window)
+            except RuntimeError:
+                # Under XSecureLock the window's own image can't be read; what the screen
+                # shows is read instead (our window covers it: checked by the caller).
+                shot = self.server.screenshot(self.artifact(name), "root")
+            return max(harness.region_maxima(shot, 0, 0, width, height)) > 0.3
+        self.assertTrue(wait_until(lit, timeout=60), "the host's window stays dark")
+
+    @unittest.skipUnless(shutil.which("xsecurelock"), "xsecurelock is not installed (scripts/setup)")
+    def test_xsecurelock_runs_the_installed_program_until_the_user_unlocks(self):
+        password = "Vantorel-unlock-1"
+        subprocess.run(["chpasswd"], input=f"{USER}:{password}", text=True, check=True)
+        self.addCleanup(subprocess.run, ["passwd", "-d", USER], capture_output=True)
+        program = "vantorel-plain"
+        # Composite off: the saver's window then sits directly in the locker's, as on a
+        # desktop without a compositing manager.
+        locker = subprocess.Popen(
+            ["runuser", "-u", USER, "--", "env", f"DISPLAY={self.server.display}",
+             f"HOME={self.home}", f"XSECURELOCK_SAVER={HACKS}/{program}",
+             "XSECURELOCK_NO_COMPOSITE=1", "xsecurelock"],
+            cwd=self.home, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            start_new_session=True)
+        self.addCleanup(locker.stdout.close)
+        self.addCleanup(lambda: locker.poll() is not None or os.killpg(locker.pid, signal.SIGKILL))
+        pid = wait_until(lambda: self.hack_pid(program))
+        self.assertTrue(pid, "xsecurelock did not start the program")
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            environ = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+        host = int(environ[b"XSCREENSAVER_WINDOW"].decode(), 0)
+        window, width, height = self.host_child(host)
+        self.assertEqual((width, height), (640, 480))
+        self.assert_draws_the_city(window, width, height, "xsecurelock-vantorel-plain.png")
+        ended = self.watch_end(pid)
+
+        # A key brings up the password prompt (the saver goes on), the password unlocks. Keys
+        # typed while the prompt is still starting are lost: then the field is cleared and the
+        # password typed again.
+        for _ in range(5):
+            self.server.xdotool("key", "space")
+            self.assertTrue(wait_until(
+                lambda: self.process_running("/usr/libexec/xsecurelock/auth_x11")),
+                "no password prompt")
+            self.server.xdotool("key", "--repeat", "40", "BackSpace")
+            self.server.xdotool("type", "--delay", "30", password)
+            self.server.xdotool("key", "Return")
+            if wait_until(lambda: locker.poll() is not None, timeout=15):
+                break
+        self.assertEqual(locker.wait(timeout=60), 0, locker.stdout.read())
+        signal_name, code, seconds = ended()
+        self.assertEqual((signal_name, code), ("SIGTERM", 0))
+        self.assertLess(seconds, 1.0)
+
+    @staticmethod
+    def process_running(executable):
+        for entry in os.listdir("/proc"):
+            try:
+                if entry.isdigit() and os.readlink(f"/proc/{entry}/exe") == executable:
+                    return True
+            except OSError:
+                continue
+        return False
+
+    def test_package_puts_the_programs_where_the_daemon_looks(self):
+        for path in INSTALLED:
+            self.assertTrue(os.path.exists(path), path)
+        for flavour in ("plain", "textured"):
+            link = f"/usr/bin/vantorel-{flavour}"
+            self.assertEqual(os.path.realpath(link), f"{HACKS}/vantorel-{flavour}")
+        depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
+                                 text=True).stdout
+        for library in ("libgtk-3-0", "libx11-6", "libc6", "python3"):
+            self.assertIn(library, depends)
+        # Started through its link, a program finds its folder: the configuration dialog comes
+        # from the GTK module beside the real program.
+        dialog = subprocess.Popen(["/usr/bin/vantorel-textured", "/c"], env=self.server.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: dialog.poll() is not None or dialog.kill())
+        self.server.wait_for_window("Screen Saver Config.", timeout=60)
+        dialog.terminate()
+        self.assertEqual(dialog.wait(timeout=30), 0)
+        dialog.stderr.close()
+
+    def daemon_log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def command(self, *args):
+        result = as_user("env", f"DISPLAY={self.server.display}", "xscreensaver-command", *args)
+        return result.returncode == 0
+
+    def start_daemon(self):
+        settings = os.path.join(self.home, ".xscreensaver")
+        with open(settings, "w") as out:
+            out.write(SETTINGS)
+        shutil.chown(settings, USER, USER)
+        added = as_user("env", f"HOME={self.home}", "vantorel-add-to-xscreensaver", cwd=self.home)
+        self.assertEqual(added.returncode, 0, added.stderr)
+        with open(settings) as f:
+            text = f.read()
+        self.assertTrue(text.startswith(SETTINGS.split("\\n\n")[0]), text)
+        self.assertIn("vantorel-textured --root", text)
+
+        log = tempfile.NamedTemporaryFile(prefix="vantorel-xscreensaver-", suffix=".log",
+                                          delete=False)
+        self.log_path = log.name
+        self.addCleanup(os.unlink, self.log_path)
+        daemon = subprocess.Popen(
+            ["runuser", "-u", USER, "--", "env", f"DISPLAY={self.server.display}",
+             f"HOME={self.home}", "xscreensaver", "-no-splash", "-verbose"],
+            cwd=self.home, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        log.close()
+
+        def stop():
+            self.command("-exit")
+            try:
+                daemon.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(daemon.pid, signal.SIGKILL)
+                daemon.wait()
+        self.addCleanup(stop)
+        self.assertTrue(wait_until(lambda: self.command("-version")),
+                        "the daemon did not answer:\n" + self.daemon_log())
+
+    def hack_pid(self, program):
+        """The pid of the daemon's running program, found by its executable."""
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.readlink(f"/proc/{entry}/exe") == f"{HACKS}/{program}":
+                        return int(entry)
+                except OSError:
+                    continue
+        return None
+
+    def test_daemon_runs_each_installed_program_in_its_window_and_ends_it(self):
+        self.start_daemon()
+        # -select counts the list from 1: maze, then the two the command added.
+        for index, program in ((2, "vantorel-plain"), (3, "vantorel-textured")):
+            with self.subTest(program):
+                self.assertTrue(self.command("-select", str(index)))
+                pid = wait_until(lambda: self.hack_pid(program))
+                self.assertTrue(pid, f"{program} was not started:\n" + self.daemon_log())
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    environ = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    self.assertIn(b"--root", f.read().split(b"\0"))
+                self.assertEqual(pwd.getpwuid(os.stat(f"/proc/{pid}").st_uid).pw_name, USER)
+                host = int(environ[b"XSCREENSAVER_WINDOW"].decode(), 16)
+                window, width, height = self.host_child(host)
+                self.assertEqual((width, height), (640, 480))
+                self.assert_draws_the_city(window, width, height, f"daemon-{program}.png")
+
+                # The program is not our child: a tracer watching only its signals and its end
+                # tells how the daemon ended it and with which code.
+                ended = self.watch_end(pid)
+                self.assertTrue(self.command("-deactivate"))
+                signal_name, code, seconds = ended()
+                self.assertEqual((signal_name, code), ("SIGTERM", 0))
+                self.assertLess(seconds, 1.0)
+                log = self.daemon_log()
+                self.assertIn(f"killing pid {pid} ({program})", log)
+                self.assertNotIn("X error", log)
+
+    @staticmethod
+    def traced(pid):
+        with open(f"/proc/{pid}/status") as f:
+            return any(line.startswith("TracerPid:") and line.split()[1] != "0" for line in f)
+
+    def artifact(self, filename):
+        folder = os.path.join(harness.BIN_DIR, "test-artifacts")
+        os.makedirs(folder, exist_ok=True)
+        return os.path.join(folder, filename)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,184 @@
+"""The command that puts Vantorel into the xscreensaver daemon's list in ~/.xscreensaver: only
+the list's end changes, the file is replaced whole, a missing file starts from the system's list,
+and a second run changes nothing."""
+
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+
+import harness
+
+COMMAND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                       "xscreensaver", "vantorel-add-to-xscreensaver")
+
+# A settings file in the layout the daemon's settings program writes, with resources after the
+# list and a selected program whose index must stay valid.
+HEAD = ("# XScreenSaver Preferences File\n"
+        "# Written by xscreensaver-settings 6.06 for someone on Thu Dec 17 08:00:00 2026.\n"
+        "\n"
+        "timeout:\t0:10:00\n"
+        "mode:\t\tone\n"
+        "selected:\t1\n"
+        "\n")
+LIST = ("programs:\t\t\t\t\t\t\t\t      \\\n"
+        "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+        "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\\\n"
+        "  GL: \t\t\t\tcubestorm --root\t\t\t    \\n\n")
+TAIL = ("\n"
+        "pointerHysteresis:\t10\n"
+        "dialogTheme:\tdefault\n")
+
+SYSTEM_DEFAULTS = ("! the system's resources\n"
+                   "*mode:\t\t\trandom\n"
+                   "*programs:\t\t\t\t\t\t\t\t      \\\n"
+                   "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+                   "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"
+                   "\n"
+                   "*pointerHysteresis:\t10\n")
+
+
+def programs_of(text):
+    """The list as the daemon reads it: (enabled, program) per entry."""
+    lines = text.splitlines(keepends=True)
+    start = next(i for i, line in enumerate(lines) if line.lstrip("*").startswith("programs:"))
+    value = ""
+    for line in lines[start:]:
+        body = line.rstrip("\n")
+        value += body[:-1] if body.endswith("\\") else body
+        if not body.endswith("\\"):
+            break
+    entries = []
+    for entry in value.split(":", 1)[1].split("\\n"):
+        entry = entry.strip()
+        if not entry:
+            continue
+        enabled = not entry.startswith("-")
+        words = entry.lstrip("-").split()
+        if words[0].endswith(":"):
+            words = words[1:]
+        entries.append((enabled, words[0], words[1:]))
+    return entries
+
+
+class AddToListTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="vantorel-xss-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.file = os.path.join(self.folder, ".xscreensaver")
+        self.defaults = os.path.join(self.folder, "XScreenSaver")
+        with open(self.defaults, "w") as out:
+            out.write(SYSTEM_DEFAULTS)
+
+    def run_command(self, *extra):
+        result = subprocess.run(
+            ["python3", COMMAND, "--file", self.file, "--app-defaults", self.defaults, *extra],
+            capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def write(self, text, mode=0o644):
+        with open(self.file, "w", newline="") as out:
+            out.write(text)
+        os.chmod(self.file, mode)
+
+    def read(self):
+        with open(self.file, newline="") as f:
+            return f.read()
+
+    def test_list_end_is_the_only_change_and_a_second_run_adds_nothing(self):
+        # (list as the user has it, what the list's last line becomes)
+        cases = [
+            ("daemon's layout", LIST, LIST[:-1] + "\\\n"),
+            ("entry on the resource's own line", "programs: maze --root\n",
+             "programs: maze --root \\n\\\n"),
+            ("entries without the closing newline mark",
+             "programs: \\\n  maze --root \\n\\\n  cubestorm --root\n",
+             "programs: \\\n  maze --root \\n\\\n  cubestorm --root \\n\\\n"),
+            ("empty list", "programs:\n", "programs:\\\n"),
+        ]
+        for name, listing, kept in cases:
+            with self.subTest(name):
+                self.write(HEAD + listing + TAIL, mode=0o600)
+                before = programs_of(listing)
+                self.run_command()
+                text = self.read()
+                self.assertTrue(text.startswith(HEAD + kept), text)
+                self.assertTrue(text.endswith(TAIL), text)
+                after = programs_of(text)
+                self.assertEqual(after[:len(before)], before, "the user's entries and order")
+                self.assertEqual(after[len(before):],
+                                 [(True, "vantorel-plain", ["--root"]),
+                                  (True, "vantorel-textured", ["--root"])])
+                self.assertEqual(stat.S_IMODE(os.stat(self.file).st_mode), 0o600)
+                inode = os.stat(self.file).st_ino
+                self.assertIn("already", self.run_command())
+                self.assertEqual(self.read(), text)
+                self.assertEqual(os.stat(self.file).st_ino, inode, "not rewritten")
+
+    def test_an_entry_already_there_is_not_added_again(self):
+        listing = LIST[:-1] + "\\\n- GL: \t\t\t\t/usr/libexec/xscreensaver/vantorel-plain --root --fps 30  \\n\n"
+        self.write(HEAD + listing + TAIL)
+        self.run_command()
+        names = [program for _, program, _ in programs_of(self.read())]
+        self.assertEqual(names.count("/usr/libexec/xscreensaver/vantorel-plain"), 1)
+        self.assertNotIn("vantorel-plain", names)
+        self.assertEqual(names[-1], "vantorel-textured")
+
+    def test_the_file_is_replaced_in_one_rename(self):
+        self.write(HEAD + LIST + TAIL)
+        inode = os.stat(self.file).st_ino
+        self.run_command()
+        self.assertNotEqual(os.stat(self.file).st_ino, inode)
+        self.assertEqual(sorted(os.listdir(self.folder)), [".xscreensaver", "XScreenSaver"],
+                         "no temporary file left behind")
+        # A link stays a link; its target gets the new list.
+        target = os.path.join(self.folder, "dotfiles-xscreensaver")
+        os.replace(self.file, target)
+        os.symlink(target, self.file)
+        with open(target, "w") as out:
+            out.write(HEAD + LIST + TAIL)
+        self.run_command()
+        self.assertTrue(os.path.islink(self.file))
+        self.assertEqual(programs_of(self.read())[-1][1], "vantorel-textured")
+
+    def test_without_a_file_the_system_list_is_carried_over(self):
+        for name, system in [("system list", SYSTEM_DEFAULTS), ("no system list", None)]:
+            with self.subTest(name):
+                if os.path.exists(self.file):
+                    os.unlink(self.file)
+                if system is None:
+                    os.unlink(self.defaults)
+                self.run_command()
+                text = self.read()
+                self.assertTrue(text.startswith("# XScreenSaver Preferences File\n"))
+                expected = ([(True, "maze", ["--root"]), (False, "superquadrics", ["--root"])]
+                            if system else [])
+                expected += [(True, "vantorel-plain", ["--root"]),
+                             (True, "vantorel-textured", ["--root"])]
+                self.assertEqual(programs_of(text), expected)
+                self.assertNotIn("pointerHysteresis", text, "only the list is written")
+                self.assertIn("already", self.run_command())
+
+    def test_a_file_without_a_list_gains_the_system_list(self):
+        self.write(HEAD + TAIL)
+        self.run_command()
+        text = self.read()
+        self.assertTrue(text.startswith(HEAD + TAIL), text)
+        self.assertEqual([p for _, p, _ in programs_of(text)],
+                         ["maze", "superquadrics", "vantorel-plain", "vantorel-textured"])
+
+    @unittest.skipUnless(os.path.exists("/etc/X11/app-defaults/XScreenSaver"),
+                         "xscreensaver is not installed")
+    def test_the_installed_system_list_is_read(self):
+        self.defaults = "/etc/X11/app-defaults/XScreenSaver"
+        self.run_command()
+        names = [p for _, p, _ in programs_of(self.read())]
+        self.assertGreater(len(names), 50)
+        self.assertEqual(names[-2:], ["vantorel-plain", "vantorel-textured"])
+
+
+if __name__ == "__main__":
+    harness.main()
