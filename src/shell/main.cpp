@@ -6,6 +6,11 @@
 #include "shell/saver_main.h"
 
 int main(int argc, char** argv) {
-  if (!platform::prepareProcess()) return 0;  // the platform has said why
-  return saverMain(parseArguments(argc, argv, std::getenv("XSCREENSAVER_WINDOW")));
+  const Launch launchValue = parseArguments(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+  // Usage and help are answered without the display; every other mode needs it, and without
+  // one the platform has said why.
+  const bool answersAtOnce =
+      launchValue.mode == SaverMode::Usage || launchValue.mode == SaverMode::Help;
+  if (!answersAtOnce && !platform::prepareProcess()) return 0;
+  return saverMain(launchValue);
 }
