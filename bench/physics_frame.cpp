@@ -18,7 +18,7 @@
 #include "physics/random.h"
 #include "physics/scene.h"
 #include "physics/simulation_step.h"
-#include "shell/frame_pacing.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -33,6 +33,7 @@ struct BodyState {
 // World states to measure: just after the start (crates falling, planes dropping toward the
 // hover height) and long after it (everything settled, the planes hovering).
 const int kWarmFrames[] = {100, 6000};
+constexpr float kFrameRate = 60;  // the measured rate the forces are scaled for
 std::map<int, std::vector<BodyState>> snapshots;
 
 std::vector<dBodyID> allBodies() {
@@ -130,7 +131,7 @@ void BM_FullFrame(benchmark::State& state) {
     state.PauseTiming();
     restore(snap);
     state.ResumeTiming();
-    updateFlight();
+    updateFlight(kFrameRate);
     simulationStep();
   }
 }
@@ -167,7 +168,7 @@ void BM_FullVsBareInterleaved(benchmark::State& state) {
   for (auto _ : state) {
     restore(snap);
     double t0 = threadSeconds();
-    updateFlight();
+    updateFlight(kFrameRate);
     simulationStep();
     double t1 = threadSeconds();
     restore(snap);
@@ -192,7 +193,7 @@ void BM_UpdateFlightOnly(benchmark::State& state) {
     state.PauseTiming();
     restore(snap);
     state.ResumeTiming();
-    updateFlight();
+    updateFlight(kFrameRate);
   }
 }
 
@@ -256,12 +257,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   pinRandomSeed(20240611);
-  fpsNow = 60;
-  buildScene();
+  buildScene(sGravity);
   int frame = 0;
   for (int warm : kWarmFrames) {
     for (; frame < warm; ++frame) {
-      updateFlight();
+      updateFlight(kFrameRate);
       simulationStep();
     }
     snapshots[warm] = takeSnapshot();

@@ -14,7 +14,7 @@
 #include "physics/random.h"
 #include "physics/scene.h"
 #include "physics/simulation_step.h"
-#include "shell/frame_pacing.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   pinRandomSeed(seed);
-  fpsNow = 60;
-  buildScene();
+  buildScene(sGravity);
 
   float low[kPlaneCount], high[kPlaneCount];
   for (int k = 0; k < kPlaneCount; ++k) low[k] = 1e30f, high[k] = -1e30f;
@@ -78,7 +77,7 @@ int main(int argc, char** argv) {
   long rssAtSettle = 0;
   const double start = seconds();
   for (int frame = 0; frame < frames; ++frame) {
-    updateFlight();
+    updateFlight(60);
     simulationStep();
     if (firstBadFrame < 0 && nonFiniteBodies() > 0) firstBadFrame = frame;
     if (frame == kSettleFrames) {

@@ -1,5 +1,5 @@
-// The show's frame under llvmpipe, next to its floor: one bare physics step plus a minimal GL
-// replay of the same draw calls and the swap. Also where the time of a frame goes.
+// The show's frame (runFrame, as the loop runs it) under llvmpipe, next to its floor: one
+// physics step plus a minimal GL replay of the same draw calls and the swap.
 // Runs on a private X server (VANTOREL_TEST_DISPLAY=:N uses a given one; give it a screen of
 // at least 1920 x 1080 for the large size).
 #include <benchmark/benchmark.h>
@@ -24,8 +24,8 @@
 #include "render/primitives.h"
 #include "render/scene_renderer.h"
 #include "settings/settings.h"
+#include "shell/frame_loop.h"
 #include "shell/frame_pacing.h"
-#include "shell/keyboard_controls.h"
 #include "test_display.h"
 
 namespace {
@@ -54,10 +54,10 @@ testsupport::GlTestContext* stageFor(int index) {
     sphereList = 0;
     glWindow = stage.context->window();
     glDeviceContext = stage.context->deviceContext();
-    initRenderState();
+    initRenderState("");
     resizeViewport(size.width, size.height);
     if (!sceneBuilt) {
-      buildScene();
+      buildScene(sGravity);
       sceneBuilt = true;
     }
     buildOverlayFont();
@@ -198,11 +198,10 @@ double millisecondsBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// The show's loop body as the main loop runs it when no message waits, each step timed, then
-// the floor's GL part (replay and swap) timed on its own. The frame's own physics step is the
-// bare engine step of the same world, so floor = that step + replay + swap, measured side by
-// side every iteration. GL work queued while drawing is finished in the swap, so rasterising
-// shows under "swap". Reported time: the frame.
+// The show's frame as the loop runs it when no message waits (runFrame: held keys, pacing,
+// flight, autopilots, step, drawing, swap), then the floor timed on its own: one more physics
+// step of the same world and the GL replay with its swap. GL work queued while drawing is
+// finished in the swap. Reported time: the frame.
 // Arguments: size index, autopilots of planes 1..10 on, overlay font present.
 void BM_FrameAndFloor(benchmark::State& state) {
   auto* context = stageFor(static_cast<int>(state.range(0)));
@@ -215,40 +214,31 @@ void BM_FrameAndFloor(benchmark::State& state) {
   }
   if (!overlay) deleteOverlayFont();
   const platform::DeviceContext dc = context->deviceContext();
-  renderFrame();  // the sphere list exists from here on
+  beginGlFrame();
+  renderFrame({sleepTime, fpsNow, sGravity, boxMass});  // the sphere list exists from here on
   const Replay replay = captureReplay();
 
-  double keysPacing = 0, flight = 0, physics = 0, draw = 0, swap = 0, replaySwap = 0;
+  double frames = 0, physics = 0, replaySwap = 0;
   // The fastest of each, too: on a shared machine the minima are steadier than the means.
   double frameMin = 1e9, floorMin = 1e9;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    applyHeldKeys();
-    paceFrame();
+    runFrame();
     const auto t1 = Clock::now();
-    updateFlight();  // forces, the frame's clear, and the autopilots
-    const auto t2 = Clock::now();
     simulationStep();
-    const auto t3 = Clock::now();
-    renderFrame();
-    const auto t4 = Clock::now();
-    platform::swapBuffers(dc);
-    const auto t5 = Clock::now();
+    const auto t2 = Clock::now();
     replayFrame(replay);
     platform::swapBuffers(dc);
-    const auto t6 = Clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(t5 - t0).count());
-    keysPacing += millisecondsBetween(t0, t1);
-    flight += millisecondsBetween(t1, t2);
-    physics += millisecondsBetween(t2, t3);
-    draw += millisecondsBetween(t3, t4);
-    swap += millisecondsBetween(t4, t5);
-    replaySwap += millisecondsBetween(t5, t6);
-    frameMin = std::min(frameMin, millisecondsBetween(t0, t5));
-    floorMin = std::min(floorMin, millisecondsBetween(t2, t3) + millisecondsBetween(t5, t6));
+    const auto t3 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    frames += millisecondsBetween(t0, t1);
+    physics += millisecondsBetween(t1, t2);
+    replaySwap += millisecondsBetween(t2, t3);
+    frameMin = std::min(frameMin, millisecondsBetween(t0, t1));
+    floorMin = std::min(floorMin, millisecondsBetween(t1, t3));
   }
   const double n = static_cast<double>(state.iterations());
-  const double frame = (keysPacing + flight + physics + draw + swap) / n;
+  const double frame = frames / n;
   const double floor = (physics + replaySwap) / n;
   state.counters["frame_ms"] = frame;
   state.counters["floor_ms"] = floor;
@@ -256,11 +246,7 @@ void BM_FrameAndFloor(benchmark::State& state) {
   state.counters["frame_min_ms"] = frameMin;
   state.counters["floor_min_ms"] = floorMin;
   state.counters["ratio_min"] = frameMin / floorMin;
-  state.counters["keys_pace_ms"] = keysPacing / n;
-  state.counters["flight_ms"] = flight / n;
   state.counters["physics_ms"] = physics / n;
-  state.counters["draw_ms"] = draw / n;
-  state.counters["swap_ms"] = swap / n;
   state.counters["replay_swap_ms"] = replaySwap / n;
   state.SetLabel(std::to_string(context->width()) + "x" + std::to_string(context->height()));
   for (int k = 1; k < kPlaneCount; ++k) planes[k].autopilotOn = false;

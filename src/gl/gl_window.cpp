@@ -7,7 +7,6 @@
 
 #include "gl/build_flavour.h"
 #include "gl/image_texture.h"
-#include "shell/window_procedure.h"
 
 platform::WindowHandle glWindow = 0;
 platform::DeviceContext glDeviceContext = 0;
@@ -37,11 +36,12 @@ bool failAfterClose(const char* text) {
 }  // namespace
 
 bool openGlWindow(const char* title, int width, int height, int bits, bool fullscreenRequested,
-                  platform::WindowStyle style, platform::WindowHandle parent) {
+                  platform::WindowStyle style, platform::WindowHandle parent,
+                  platform::WindowProcedure procedure, const char* imageFolder) {
   int outerWidth = width, outerHeight = height;
   fullscreen = fullscreenRequested;
 
-  if (!platform::registerWindowClass(kClassName, windowProcedure)) {
+  if (!platform::registerWindowClass(kClassName, procedure)) {
     showError("Failed To Register The Window Class.");
     return false;
   }
@@ -90,7 +90,7 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
   platform::holdOffScreenBlanking(true);
   resizeViewport(width, height);
 
-  if (!initRenderState()) {
+  if (!initRenderState(imageFolder)) {
     closeGlWindow();
     platform::messageBox("Initialization Failed.", "OpenGL! ERROR", platform::MessageBoxButtons::Ok,
                          platform::MessageBoxIcon::Exclamation);
@@ -131,7 +131,7 @@ void resizeViewport(int width, int height) {
   glLoadIdentity();
 }
 
-bool initRenderState() {
+bool initRenderState(const char* imageFolder) {
   glShadeModel(GL_SMOOTH);
   glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
   glClearDepth(1.0);
@@ -139,5 +139,11 @@ bool initRenderState() {
   glDepthFunc(GL_LEQUAL);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   if (!kTextured) return true;
-  return loadTextureSet();
+  return loadTextureSet(imageFolder);
+}
+
+void beginGlFrame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  glTranslatef(0, 0, -1);
 }

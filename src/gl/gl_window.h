@@ -9,8 +9,14 @@ extern platform::DeviceContext glDeviceContext;
 extern platform::RenderContext glRenderContext;
 extern bool fullscreen;
 
+// procedure receives the window's messages; imageFolder (ending in a separator) is where the
+// textured build reads its images.
 bool openGlWindow(const char* title, int width, int height, int bits, bool fullscreenRequested,
-                  platform::WindowStyle style, platform::WindowHandle parent);
+                  platform::WindowStyle style, platform::WindowHandle parent,
+                  platform::WindowProcedure procedure, const char* imageFolder);
 void closeGlWindow();
 void resizeViewport(int width, int height);
-bool initRenderState();
+bool initRenderState(const char* imageFolder);
+// The start of every frame's drawing: clears colour and depth and leaves the model-view matrix
+// a translation by (0, 0, -1), which the renderer draws from without clearing again.
+void beginGlFrame();

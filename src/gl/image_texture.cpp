@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "shell/saver_main.h"
 
 GLuint texLowres = 0, texPac = 0, texMap = 0, texBb1 = 0, texBb3 = 0, texBb2 = 0;
 GLuint texInfo[6] = {};
@@ -26,15 +25,15 @@ const TextureSetEntry textureSet[12] = {
 // 128); a side above maxSide becomes maxSide itself. A side below 1 counts as 1.
 // Needs a current GL context. The picture, the bitmap and the path live only for this call
 // and are released on every path; only the texture outlives it.
-bool loadImageTexture(const char* path, GLuint* slot) {
-  if (!path || !slot) return false;
+bool loadImageTexture(const char* folder, const char* path, GLuint* slot) {
+  if (!folder || !path || !slot) return false;
 
   // A URL is handed on as it is; anything else is relative to the program's folder. A path
   // that would not fit the buffer fails the load rather than being cut short.
-  char szPath[kPathCapacity + 1];
+  char szPath[platform::kPathCapacity + 1];
   const int length = std::strstr(path, "http://")
                          ? std::snprintf(szPath, sizeof szPath, "%s", path)
-                         : std::snprintf(szPath, sizeof szPath, "%s%s", moduleDirectory, path);
+                         : std::snprintf(szPath, sizeof szPath, "%s%s", folder, path);
   if (length < 0 || static_cast<std::size_t>(length) >= sizeof szPath) return false;
 
   platform::Picture* pPicture = platform::loadPicture(szPath);
@@ -76,9 +75,9 @@ bool loadImageTexture(const char* path, GLuint* slot) {
   return true;
 }
 
-bool loadTextureSet() {
+bool loadTextureSet(const char* folder) {
   for (const TextureSetEntry& entry : textureSet)
-    if (!loadImageTexture(entry.path, entry.slot)) return false;
+    if (!loadImageTexture(folder, entry.path, entry.slot)) return false;
   glEnable(GL_TEXTURE_2D);
   return true;
 }

@@ -126,3 +126,8 @@ void runAutopilot(int k) {
   if (plane.PlaneState == 0) followRoute(k, plane);
   if (plane.headingAligned) thrustForward(k);
 }
+
+void runAutopilots() {
+  for (int k = 0; k < kPlaneCount; ++k)
+    if (planes[k].autopilotOn) runAutopilot(k);
+}

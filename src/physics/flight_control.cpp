@@ -2,22 +2,19 @@
 // brake and firing operations that the keyboard and the autopilot call.
 #include "physics/flight_control.h"
 
-#include <GL/gl.h>
-
-#include "navigation/autopilot.h"
 #include "physics/scene.h"
-#include "shell/frame_pacing.h"
 
 float zforce = 13.982993f;
 float zinc = 0.001f;
 float desiredZ = 5.0f;
 std::int32_t speedFactor;
+float flightRate;
 
 namespace {
 
 // Velocity damping coefficient: a fixed 0.3 below 10 frames per second (and before the first
 // measurement), else 50 / fpsNow.
-float dampingCoefficient() { return fpsNow < 10 ? 0.3f : 50.0f / fpsNow; }
+float dampingCoefficient() { return flightRate < 10 ? 0.3f : 50.0f / flightRate; }
 
 // A force against the linear velocity on each of plane k's three spheres.
 void dampSpheres(int k, float c) {
@@ -54,10 +51,12 @@ void steer(int k, int sign) {
 
 }  // namespace
 
-// Once per frame, after the held-key controls and frame pacing and before simulationStep.
-// The two hover tests are independent: a tail sphere below desiredZ and sinking gets the
-// lift twice, one above and rising gets none.
-void updateFlight() {
+// Once per frame, after the held-key controls and frame pacing and before the autopilots and
+// simulationStep. The two hover tests are independent: a tail sphere below desiredZ and sinking
+// gets the lift twice, one above and rising gets none. The held-key brake of the next frame
+// runs before the next call, so it damps with this frame's rate, the rate pacing had then.
+void updateFlight(float fpsNow) {
+  flightRate = fpsNow;
   speedFactor = fpsNow < 10 ? 1 : static_cast<std::int32_t>(1000 / fpsNow);
 
   for (const Plane& p : planes) {
@@ -68,15 +67,6 @@ void updateFlight() {
   }
 
   dampPlanes();
-
-  // The frame starts here: the renderer draws onto this cleared frame after the step,
-  // from this model-view matrix, without clearing again.
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glLoadIdentity();
-  glTranslatef(0, 0, -1);
-
-  for (int k = 0; k < kPlaneCount; ++k)
-    if (planes[k].autopilotOn) runAutopilot(k);
 }
 
 void dampPlanes() {

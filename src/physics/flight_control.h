@@ -8,9 +8,12 @@ extern float zforce;    // lift force per sphere
 extern float zinc;      // change of zforce per frame while F or V is held
 extern float desiredZ;  // hover height of the tail sphere
 extern std::int32_t speedFactor;  // force scale of this frame, from the measured frame rate
+extern float flightRate;          // the measured frame rate the forces were last scaled for
 
-// Once per frame, before simulationStep: speed factor, lift, damping, frame clear, autopilots.
-void updateFlight();
+// Once per frame, before the autopilots and simulationStep, with the frame rate measured by
+// frame pacing (0 before its first measurement): speed factor, lift and damping. The rate is
+// kept for the brake and the damping until the next call.
+void updateFlight(float fpsNow);
 void dampPlanes();
 void brakePlane(int k);
 void steerRight(int k);

@@ -70,7 +70,8 @@ extern dGeomID billboardGeom;
 extern Plane planes[kPlaneCount];
 extern GridCell grid[kGridSize][kGridSize];
 
-// Builds the whole city once, after the GL window exists. Reads the gravity setting.
-void buildScene();
+// Builds the whole city once, after the GL window exists, with gravity along z (the stored
+// gravity setting).
+void buildScene(float gravity);
 // Destroys the contact group, the space (and every geom in it) and the world, in that order.
 void destroyWorld();

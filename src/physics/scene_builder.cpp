@@ -4,7 +4,6 @@
 
 #include "physics/random.h"
 #include "physics/scene.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -159,7 +158,7 @@ void buildBlocks() {
 
 // Called once, after the GL window exists; the random draws happen in a fixed order, so a
 // pinned seed reproduces the whole layout.
-void buildScene() {
+void buildScene(float gravity) {
   dInitODE2(0);  // the engine needs this before its first call
 
   world = dWorldCreate();
@@ -168,7 +167,7 @@ void buildScene() {
   dWorldSetERP(world, 1.001f);
   dWorldSetContactMaxCorrectingVel(world, 1.1f);
   contactGroup = dJointGroupCreate(0);
-  dWorldSetGravity(world, 0, 0, sGravity);
+  dWorldSetGravity(world, 0, 0, gravity);
   groundPlane = dCreatePlane(space, 0, 0, 1, 0);
 
   seedRandom();

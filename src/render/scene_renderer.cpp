@@ -11,8 +11,6 @@
 #include "physics/flight_control.h"
 #include "physics/scene.h"
 #include "render/primitives.h"
-#include "settings/settings.h"
-#include "shell/frame_pacing.h"
 
 int cameraMode = 1;
 
@@ -46,11 +44,12 @@ void drawGeomSphere(dGeomID geom) {
 // The three lines sit at distance 1 in front of the eye, under the frame's translation by
 // (0, 0, -1) and before the camera, so they stay put in the lower left. They take whatever
 // colour the previous frame's drawing left current.
-void printOverlayLines(const dReal* ball, const dReal* ballVelocity) {
+void printOverlayLines(const OverlayReadings& readings, const dReal* ball,
+                       const dReal* ballVelocity) {
   glRasterPos2f(-0.45f, -0.33f);
   printOverlay("sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
-               static_cast<double>(sleepTime), static_cast<double>(fpsNow),
-               static_cast<double>(sGravity), static_cast<double>(boxMass),
+               static_cast<double>(readings.sleepTime), static_cast<double>(readings.fpsNow),
+               static_cast<double>(readings.gravity), static_cast<double>(readings.boxMass),
                static_cast<int>(planes[0].sensed), static_cast<int>(planes[1].sensed));
   glRasterPos2f(-0.45f, -0.37f);
   printOverlay("BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]",
@@ -96,15 +95,15 @@ void applyCamera(const dReal* fuselage) {
 
 }  // namespace
 
-// Draws the frame into the buffers the flight update has cleared, starting from its
+// Draws the frame into the buffers beginGlFrame has cleared, starting from its
 // translation by (0, 0, -1); does not clear, reset or swap. Always true.
-bool renderFrame() {
+bool renderFrame(const OverlayReadings& readings) {
   const Plane& lead = planes[0];
   const dReal* ball = dBodyGetPosition(lead.tailBody);
   const dReal* ballVelocity = dBodyGetLinearVel(lead.tailBody);
   const dReal* fuselage = dBodyGetPosition(lead.fuselageBody);
 
-  printOverlayLines(ball, ballVelocity);
+  printOverlayLines(readings, ball, ballVelocity);
   applyCamera(fuselage);
 
   if (kTextured) {

@@ -3,4 +3,14 @@
 
 extern int cameraMode;  // 1..5
 
-bool renderFrame();
+// The values of the overlay's first line that the renderer does not own: the frame pacing's
+// sleep and measured rate, and the stored gravity and box mass.
+struct OverlayReadings {
+  float sleepTime;
+  float fpsNow;
+  float gravity;
+  float boxMass;
+};
+
+// Draws onto the frame that beginGlFrame started; always returns true.
+bool renderFrame(const OverlayReadings& readings);

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "gl/gl_window.h"
-#include "platform/platform.h"
 
 float fpsNow = 0.0f;
 float sleepTime = 0.0f;
@@ -36,14 +34,15 @@ void resetPacing() {
   fpsTitle[0] = '\0';
 }
 
-std::uint32_t paceFrameAt(std::uint32_t tickMilliseconds) {
+PaceStep paceFrameAt(std::uint32_t tickMilliseconds) {
+  PaceStep step{nullptr, 0};
   frameCount += 1.0f;
   if (tickMilliseconds - lastRateTick > kRateWindowMilliseconds) {
     lastRateTick = tickMilliseconds;
     // The span is a little over ten seconds (up to one frame more); the divisor stays 10.
     fpsNow = frameCount / kRateWindowSeconds;
     std::snprintf(fpsTitle, sizeof fpsTitle, "FPS: %.1f", static_cast<double>(fpsNow));
-    platform::setWindowTitle(glWindow, fpsTitle);
+    step.title = fpsTitle;
     frameCount = 0.0f;
     // Too slow: sleep less, but never below nothing. Too fast: sleep more. The clamp sits
     // between the two, so a fast update after a clamp still adds its step.
@@ -51,7 +50,6 @@ std::uint32_t paceFrameAt(std::uint32_t tickMilliseconds) {
     if (sleepTime < 0.0f) sleepTime = 0.0f;
     if (desiredFps + kDeadBand < fpsNow) sleepTime += kSleepStep;
   }
-  return sleepTime > 0.0f ? static_cast<std::uint32_t>(sleepTime) : 0;  // truncated toward zero
+  step.sleepMilliseconds = sleepTime > 0.0f ? static_cast<std::uint32_t>(sleepTime) : 0;  // truncated toward zero
+  return step;
 }
-
-void paceFrame() { platform::sleepMilliseconds(paceFrameAt(platform::tickCount())); }

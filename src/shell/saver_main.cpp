@@ -1,20 +1,17 @@
-// The saver's entry: reads the launch value, opens the GL window, builds the scene and the font once, runs the frame loop,
-// and tears everything down in order.
+// The saver's entry: reads the launch value, opens the GL window, builds the scene and the font
+// once, runs the message pump and the frames, and tears everything down in order.
 #include "shell/saver_main.h"
 
 #include <cstring>
 
 #include "gl/gl_window.h"
 #include "gl/overlay_font.h"
-#include "physics/flight_control.h"
 #include "physics/scene.h"
-#include "physics/simulation_step.h"
 #include "platform/platform.h"
-#include "render/scene_renderer.h"
 #include "resources/config_dialog.h"
 #include "settings/settings.h"
+#include "shell/frame_loop.h"
 #include "shell/frame_pacing.h"
-#include "shell/keyboard_controls.h"
 #include "shell/launch.h"
 #include "shell/window_procedure.h"
 
@@ -58,13 +55,13 @@ int saverMain(const char* commandLine) {
                                             ? platform::WindowStyle::Child
                                             : platform::WindowStyle::Overlapped;
     if (!openGlWindow(launch.title, width, height, bits, launch.switchesDisplayMode, style,
-                      launch.hostWindow))
+                      launch.hostWindow, windowProcedure, moduleDirectory))
       return 0;
     windowOpened = true;
   }
 
   if (windowOpened) {
-    buildScene();
+    buildScene(sGravity);
     buildOverlayFont();
   }
 
@@ -80,16 +77,7 @@ int saverMain(const char* commandLine) {
       // (the dialog could not be shown) there is nothing to wait for.
       break;
     }
-    applyHeldKeys();
-    paceFrame();
-    updateFlight();
-    simulationStep();
-    if (windowActive && !renderFrame()) {
-      endLoop = true;
-      continue;
-    }
-    if (launch.exitOnEscape && keys[platform::kVkEscape]) endLoop = true;
-    else platform::swapBuffers(glDeviceContext);
+    if (!runFrame()) endLoop = true;
   }
 
   if (windowOpened) {

@@ -1,17 +1,15 @@
 // Flight control: the frame-rate scale and damping, the hover rule, brake, thrust and steering
-// in the body frame, firing, and the frame start that updateFlight leaves for the renderer.
+// in the body frame, and firing.
 #include "physics/flight_control.h"
 
 #include <cmath>
 #include <initializer_list>
 #include <set>
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "physics/simulation_step.h"
 #include "physics_fixture.h"
-#include "test_display.h"
 
 namespace {
 
@@ -47,9 +45,8 @@ TEST_F(SceneTest, SpeedFactorAndDampingFollowTheFrameRate) {
   };
   for (const RateCase& rate : cases) {
     SCOPED_TRACE(rate.fps);
-    fpsNow = rate.fps;
     clearPlaneForces();
-    updateFlight();  // every plane at rest above desiredZ: no lift, no damping
+    updateFlight(rate.fps);  // every plane at rest above desiredZ: no lift, no damping
     EXPECT_EQ(speedFactor, rate.speedFactor);
     for (int k = 0; k < kPlaneCount; ++k) expectNoForceOnPlane(k);
 
@@ -86,7 +83,7 @@ TEST_F(SceneTest, HoverLiftTestsHeightAndSinkingIndependently) {
     dBodySetPosition(p.tailBody, at[0], at[1], desiredZ + hover.heightAboveDesired);
     dBodySetLinearVel(p.tailBody, 0, 0, hover.verticalSpeed);
     clearPlaneForces();
-    updateFlight();
+    updateFlight(physicstest::kFrameRate);
 
     float tailLift = 0, tipsLift = 0;
     for (int i = 0; i < hover.lifts; ++i) {
@@ -103,7 +100,7 @@ TEST_F(SceneTest, HoverLiftTestsHeightAndSinkingIndependently) {
 }
 
 TEST_F(SceneTest, BrakeDampsPlaneZeroOnceMore) {
-  fpsNow = 50;  // damping coefficient 1
+  flightRate = 50;  // damping coefficient 1
   for (int k : {0, 1}) {
     const Plane& p = planes[k];
     dBodySetLinearVel(p.tailBody, 1, 2, 3);
@@ -132,8 +129,7 @@ struct ControlCase {
 };
 
 TEST_F(SceneTest, ThrustAndSteeringPushAlongTheSpheresOwnAxes) {
-  fpsNow = 50;
-  updateFlight();  // speedFactor 20
+  updateFlight(50);  // speedFactor 20
   ASSERT_EQ(speedFactor, 20);
   // Turned 90 degrees left: the body's x (nose) is world +y, the body's y (left) is world -x.
   const ControlCase cases[] = {
@@ -241,36 +237,6 @@ TEST_F(SceneTest, ProjectileLeavesAlongATiltedFuselage) {
     EXPECT_NEAR(force[i], 900 * r[i * 4 + 0], 1e-2) << i;  // along the fuselage's x axis
   }
   EXPECT_GT(std::fabs(force[2]), 100);  // the tilt really lifts the shot
-}
-
-TEST_F(SceneTest, FrameStartClearsBothBuffersAndSetsTheModelview) {
-  ASSERT_TRUE(testsupport::ensureTestDisplay());
-  testsupport::GlTestContext gl(32, 32);
-  ASSERT_TRUE(gl.ok());
-  glClearColor(0, 1, 0, 1);
-  glClearDepth(0.75);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glClearColor(1, 0, 0, 1);
-  glClearDepth(0.25);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glRotatef(30, 1, 0, 0);
-
-  updateFlight();
-
-  const std::vector<std::uint8_t> pixels = gl.readBackBuffer();
-  ASSERT_EQ(pixels.size(), 32u * 32u * 3u);
-  for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
-    ASSERT_EQ(pixels[i], 255) << i;
-    ASSERT_EQ(pixels[i + 1], 0) << i;
-  }
-  float depth = 0;
-  glReadPixels(16, 16, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-  EXPECT_NEAR(depth, 0.25f, 1e-3);
-  float modelview[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-  const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1};
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(modelview[i], expected[i]) << i;
 }
 
 }  // namespace

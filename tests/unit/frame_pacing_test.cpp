@@ -24,7 +24,7 @@ class FramePacingTest : public ::testing::Test {
   std::uint32_t measure(int frames) {
     for (int i = 1; i < frames; ++i) paceFrameAt(tick + static_cast<std::uint32_t>(i));
     tick += 10001;
-    return paceFrameAt(tick);
+    return paceFrameAt(tick).sleepMilliseconds;
   }
 
   std::uint32_t tick = kStart;
@@ -38,11 +38,13 @@ TEST_F(FramePacingTest, FirstFrameReportsOneTenthAndSetsTheTitle) {
 
 TEST_F(FramePacingTest, UpdatesOnlyAfterMoreThanTenSecondsAndDividesByTen) {
   for (int i = 1; i < 300; ++i) paceFrameAt(tick + static_cast<std::uint32_t>(i));
-  EXPECT_EQ(paceFrameAt(tick + 10000), 0u);  // exactly ten seconds is not enough
+  const PaceStep quiet = paceFrameAt(tick + 10000);  // exactly ten seconds is not enough
+  EXPECT_EQ(quiet.sleepMilliseconds, 0u);
+  EXPECT_EQ(quiet.title, nullptr);  // the title stays as it is
   EXPECT_FLOAT_EQ(fpsNow, 0.1f);
-  paceFrameAt(tick + 10001);
+  const PaceStep update = paceFrameAt(tick + 10001);
   EXPECT_FLOAT_EQ(fpsNow, 30.1f);  // 301 frames, divided by 10 whatever the span
-  EXPECT_STREQ(fpsTitle, "FPS: 30.1");
+  EXPECT_STREQ(update.title, "FPS: 30.1");
 }
 
 TEST_F(FramePacingTest, SleepStepsTowardTheDesiredRateOutsideTheDeadBand) {
@@ -84,7 +86,7 @@ TEST_F(FramePacingTest, ThreeSlowUpdatesBringThirtyMillisecondsBackToZeroAndNoLo
 
 TEST_F(FramePacingTest, SleepIsTruncatedTowardZero) {
   sleepTime = 12.9f;
-  EXPECT_EQ(paceFrameAt(tick + 1), 12u);
+  EXPECT_EQ(paceFrameAt(tick + 1).sleepMilliseconds, 12u);
 }
 
 TEST_F(FramePacingTest, KeepsUpdatingAcrossTheTickCountWrap) {

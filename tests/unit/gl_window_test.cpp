@@ -85,7 +85,7 @@ TEST_F(GlWindowTest, InitRenderStateSetsTheFixedStateAndNothingElse) {
   glDepthFunc(GL_GREATER);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
 
-  EXPECT_TRUE(initRenderState());  // the plain build loads no textures
+  EXPECT_TRUE(initRenderState(""));  // the plain build loads no textures
 
   GLint value = 0;
   glGetIntegerv(GL_SHADE_MODEL, &value);
@@ -110,7 +110,8 @@ TEST_F(GlWindowTest, InitRenderStateSetsTheFixedStateAndNothingElse) {
 }
 
 TEST_F(GlWindowTest, OpensAWindowWithACurrentContextAndClosesEverything) {
-  ASSERT_TRUE(openGlWindow("Start", 160, 120, 32, false, platform::WindowStyle::Overlapped, 0));
+  ASSERT_TRUE(openGlWindow("Start", 160, 120, 32, false, platform::WindowStyle::Overlapped, 0,
+                           windowProcedure, ""));
   EXPECT_FALSE(fullscreen);
   ASSERT_NE(glWindow, 0u);
   EXPECT_NE(glDeviceContext, 0u);
@@ -143,7 +144,8 @@ TEST_F(GlWindowTest, PreviewChildFillsItsParentAndLeavesTheDisplayAlone) {
   ASSERT_NE(host, 0u);
   platform::showWindow(host);
 
-  ASSERT_TRUE(openGlWindow("Vantorel", 200, 150, 32, false, platform::WindowStyle::Child, host));
+  ASSERT_TRUE(openGlWindow("Vantorel", 200, 150, 32, false, platform::WindowStyle::Child, host,
+                           windowProcedure, ""));
   EXPECT_FALSE(fullscreen);
   int width = 0, height = 0;
   ASSERT_TRUE(platform::getClientSize(glWindow, width, height));
@@ -156,7 +158,8 @@ TEST_F(GlWindowTest, PreviewChildFillsItsParentAndLeavesTheDisplayAlone) {
 }
 
 TEST_F(GlWindowTest, FullScreenAtTheScreensOwnSizeNeedsNoQuestion) {
-  ASSERT_TRUE(openGlWindow("Start", 640, 480, 32, true, platform::WindowStyle::Overlapped, 0));
+  ASSERT_TRUE(openGlWindow("Start", 640, 480, 32, true, platform::WindowStyle::Overlapped, 0,
+                           windowProcedure, ""));
   EXPECT_TRUE(fullscreen);
   closeGlWindow();
   EXPECT_TRUE(classReleased());
@@ -180,7 +183,8 @@ TEST_F(GlWindowTest, FailuresShowTheirMessageAndRelease) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
     testsupport::BoxAnswer answer("ERROR", "Return");
-    EXPECT_FALSE(openGlWindow("Vantorel", c.width, c.height, 32, false, c.style, c.parent));
+    EXPECT_FALSE(openGlWindow("Vantorel", c.width, c.height, 32, false, c.style, c.parent,
+                              windowProcedure, ""));
     EXPECT_TRUE(answer.answered());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: Window Creation Error."),
               std::string::npos);
@@ -193,7 +197,8 @@ TEST_F(GlWindowTest, ClassAlreadyRegisteredFailsWithoutReleasingIt) {
   ASSERT_TRUE(platform::registerWindowClass("OpenGL", windowProcedure));
   testing::internal::CaptureStderr();
   testsupport::BoxAnswer answer("ERROR", "Return");
-  EXPECT_FALSE(openGlWindow("Start", 100, 100, 32, false, platform::WindowStyle::Overlapped, 0));
+  EXPECT_FALSE(openGlWindow("Start", 100, 100, 32, false, platform::WindowStyle::Overlapped, 0,
+                            windowProcedure, ""));
   EXPECT_TRUE(answer.answered());
   EXPECT_NE(testing::internal::GetCapturedStderr().find(
                 "ERROR: Failed To Register The Window Class."),
@@ -205,7 +210,8 @@ TEST_F(GlWindowTest, RefusedFullScreenAnsweredNoCloses) {
   testing::internal::CaptureStderr();
   testsupport::BoxAnswer question("GL", "alt+n");  // No, by its mnemonic
   testsupport::BoxAnswer closing("ERROR", "Return");
-  EXPECT_FALSE(openGlWindow("Start", 800, 600, 32, true, platform::WindowStyle::Overlapped, 0));
+  EXPECT_FALSE(openGlWindow("Start", 800, 600, 32, true, platform::WindowStyle::Overlapped, 0,
+                            windowProcedure, ""));
   EXPECT_TRUE(question.answered());
   EXPECT_TRUE(closing.answered());
   const std::string text = testing::internal::GetCapturedStderr();
@@ -220,7 +226,8 @@ TEST_F(GlWindowTest, RefusedFullScreenAnsweredNoCloses) {
 TEST_F(GlWindowTest, RefusedFullScreenAnsweredYesOpensANormalWindow) {
   testing::internal::CaptureStderr();
   testsupport::BoxAnswer question("GL", "Return");  // Yes is the default button
-  ASSERT_TRUE(openGlWindow("Start", 320, 200, 8, true, platform::WindowStyle::Overlapped, 0));
+  ASSERT_TRUE(openGlWindow("Start", 320, 200, 8, true, platform::WindowStyle::Overlapped, 0,
+                           windowProcedure, ""));
   EXPECT_TRUE(question.answered());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "GL: The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
@@ -232,6 +239,35 @@ TEST_F(GlWindowTest, RefusedFullScreenAnsweredYesOpensANormalWindow) {
   EXPECT_EQ(height, 200);
   closeGlWindow();
   EXPECT_TRUE(classReleased());
+}
+
+TEST_F(GlWindowTest, FrameStartClearsBothBuffersAndSetsTheModelview) {
+  testsupport::GlTestContext gl(32, 32);
+  ASSERT_TRUE(gl.ok());
+  glClearColor(0, 1, 0, 1);
+  glClearDepth(0.75);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearColor(1, 0, 0, 1);
+  glClearDepth(0.25);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glRotatef(30, 1, 0, 0);
+
+  beginGlFrame();
+
+  const std::vector<std::uint8_t> pixels = gl.readBackBuffer();
+  ASSERT_EQ(pixels.size(), 32u * 32u * 3u);
+  for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+    ASSERT_EQ(pixels[i], 255) << i;
+    ASSERT_EQ(pixels[i + 1], 0) << i;
+  }
+  float depth = 0;
+  glReadPixels(16, 16, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  EXPECT_NEAR(depth, 0.25f, 1e-3);
+  float modelview[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(modelview[i], expected[i]) << i;
 }
 
 }  // namespace

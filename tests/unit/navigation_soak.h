@@ -9,6 +9,7 @@
 
 #include <ode/ode.h>
 
+#include "navigation/autopilot.h"
 #include "physics/flight_control.h"
 #include "physics/scene.h"
 #include "physics/simulation_step.h"
@@ -32,7 +33,7 @@ inline bool finitePosition(dBodyID body) {
 }
 
 // Runs `frames` frames on a built scene with the autopilots of planes 1 to 10 switched on.
-inline SoakResult runSoak(long frames) {
+inline SoakResult runSoak(long frames, float fpsNow) {
   SoakResult r;
   keyDownActions(0x11);  // Ctrl: planes 1 to 10 on
   int lastState[kPlaneCount];
@@ -50,7 +51,8 @@ inline SoakResult runSoak(long frames) {
     }
   };
   for (long frame = 0; frame < frames; ++frame) {
-    updateFlight();
+    updateFlight(fpsNow);
+    runAutopilots();
     for (int k = 1; k < kPlaneCount; ++k) {
       const Plane& p = planes[k];
       if (!p.autopilotOn) fail(k, frame, "autopilot switched itself off");

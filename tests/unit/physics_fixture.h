@@ -12,29 +12,29 @@
 #include "physics/random.h"
 #include "physics/scene.h"
 #include "settings/settings.h"
-#include "shell/frame_pacing.h"
 
 namespace physicstest {
 
 constexpr std::uint32_t kSeed = 20240611;
+constexpr float kFrameRate = 60;  // the measured rate the tests fly at unless they say otherwise
 
 // Builds the scene from a fixed seed with the built-in tuning values; restores every global it
 // touches afterwards.
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedFps_ = fpsNow;
+    savedRate_ = flightRate;
     savedGravity_ = sGravity;
     savedZforce_ = zforce;
     savedDesiredZ_ = desiredZ;
-    fpsNow = 60;
+    flightRate = kFrameRate;
     pinRandomSeed(seed());
-    buildScene();
+    buildScene(sGravity);
   }
   void TearDown() override {
     destroyWorld();
     unpinRandomSeed();
-    fpsNow = savedFps_;
+    flightRate = savedRate_;
     sGravity = savedGravity_;
     zforce = savedZforce_;
     desiredZ = savedDesiredZ_;
@@ -42,7 +42,7 @@ class SceneTest : public ::testing::Test {
   virtual std::uint32_t seed() const { return kSeed; }
 
  private:
-  float savedFps_ = 0, savedGravity_ = 0, savedZforce_ = 0, savedDesiredZ_ = 0;
+  float savedRate_ = 0, savedGravity_ = 0, savedZforce_ = 0, savedDesiredZ_ = 0;
 };
 
 // The number of bodies the world holds, read from the engine's own dump of the world.

@@ -46,7 +46,7 @@ TEST_F(SceneTest, ShortSoakSettlesAtTheHoverHeight) {
   constexpr int kFrames = 1200, kSettled = 300, kMemoryMark = 400;
   std::size_t heapAtMark = 0;
   for (int frame = 0; frame < kFrames; ++frame) {
-    updateFlight();
+    updateFlight(physicstest::kFrameRate);
     simulationStep();
     ASSERT_TRUE(worldIsFinite()) << "frame " << frame;
     if (frame == kMemoryMark) heapAtMark = mallinfo2().uordblks;

@@ -150,7 +150,7 @@ TEST_F(SceneTest, FixedSequencePlacesCratesThenReseedsForTheBlocks) {
   const int next = drawRandom();
   pinRandomSeed(physicstest::kSeed);
   destroyWorld();
-  buildScene();
+  buildScene(sGravity);
   EXPECT_EQ(drawRandom(), next);
 }
 
@@ -317,7 +317,7 @@ TEST_F(SceneTest, TeardownEmptiesTheRegistryAndARebuildRepeatsTheCity) {
     for (const GridCell& c : column) anyBlocked += c.blocked;
   EXPECT_EQ(anyBlocked, 0);
 
-  buildScene();  // same pinned seed
+  buildScene(sGravity);  // same pinned seed
   expectPosition(dBodyGetPosition(crates[0].body), crate0[0], crate0[1], crate0[2]);
   for (int x = 0; x < kGridSize; ++x)
     for (int y = 0; y < kGridSize; ++y) EXPECT_EQ(grid[x][y].blocked, blocked[x][y]);

@@ -23,7 +23,6 @@
 #include "physics/scene.h"
 #include "render/primitives.h"
 #include "settings/settings.h"
-#include "shell/frame_pacing.h"
 #include "test_display.h"
 
 namespace {
@@ -33,19 +32,22 @@ using testsupport::FeedbackPrimitive;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
+// What the overlay's first line is given to show: no sleep, no rate yet, the stored settings.
+OverlayReadings shown;
+
 class SceneRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     context = std::make_unique<testsupport::GlTestContext>(width, height);
     ASSERT_TRUE(context->ok());
     sphereList = 0;  // each test has a fresh context
-    initRenderState();
+    initRenderState("");
     resizeViewport(width, height);
     pinRandomSeed(12345);
-    buildScene();
+    buildScene(sGravity);
     unpinRandomSeed();
     buildOverlayFont();
-    resetPacing();
+    shown = {0, 0, sGravity, boxMass};
     cameraMode = 1;
   }
   void TearDown() override {
@@ -55,7 +57,7 @@ class SceneRendererTest : public ::testing::Test {
     cameraMode = 1;
   }
 
-  // What the flight update leaves for the renderer: cleared buffers, translation by (0, 0, -1).
+  // What the frame's GL start leaves for the renderer: cleared buffers, translation by (0, 0, -1).
   static void startFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
@@ -64,7 +66,7 @@ class SceneRendererTest : public ::testing::Test {
   }
   std::vector<std::uint8_t> drawFrame() {
     startFrame();
-    EXPECT_TRUE(renderFrame());
+    EXPECT_TRUE(renderFrame(shown));
     return context->readBackBuffer();
   }
 
@@ -75,7 +77,7 @@ class SceneRendererTest : public ::testing::Test {
     char lines[3][512];
     std::snprintf(lines[0], sizeof lines[0],
                   "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
-                  double(sleepTime), double(fpsNow), double(sGravity), double(boxMass),
+                  double(shown.sleepTime), double(shown.fpsNow), double(shown.gravity), double(shown.boxMass),
                   int(planes[0].sensed), int(planes[1].sensed));
     std::snprintf(lines[1], sizeof lines[1],
                   "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]", double(p[0]),
@@ -155,8 +157,8 @@ TEST_F(SceneRendererTest, OverlayIsWhiteOnTheFirstFrameThenTakesTheLastBoxColour
 }
 
 TEST_F(WideSceneRendererTest, OverlayPrintsTheThreeLinesInTheirFormats) {
-  sleepTime = 20;
-  fpsNow = 31.5f;
+  shown.sleepTime = 20;
+  shown.fpsNow = 31.5f;
   planes[1].sensed = 1;
   // A projection that keeps only what lies within 2 units of the eye, with x = -0.45 near the
   // left edge and the three lines well apart: the picture holds the overlay alone.
@@ -184,7 +186,7 @@ TEST_F(WideSceneRendererTest, OverlayPrintsTheThreeLinesInTheirFormats) {
   // Every character of the three lines is drawn, also those beyond the window's edge.
   const auto primitives = testsupport::captureFeedback([] {
     startFrame();
-    renderFrame();
+    renderFrame(shown);
   });
   std::size_t characters = 0;
   for (const auto& line : lines) characters += line.size();
@@ -202,7 +204,7 @@ TEST_F(SceneRendererTest, NoOverlayWhenTheViewIsNarrowerThanAboutOnePointOhEight
     resizeViewport(c.width, c.height);
     const auto primitives = testsupport::captureFeedback([] {
       startFrame();
-      renderFrame();
+      renderFrame(shown);
     });
     EXPECT_EQ(testsupport::countTokens(primitives, GL_BITMAP_TOKEN) > 0, c.drawn);
   }
@@ -250,7 +252,7 @@ TEST_F(SceneRendererTest, EachCameraModeLooksAtTheFuselageFromItsEyePoint) {
     SCOPED_TRACE(testing::Message() << "camera mode " << mode);
     cameraMode = mode;
     startFrame();
-    renderFrame();
+    renderFrame(shown);
     Vec eye{}, forward{}, up{};
     readCamera(eye, forward, up);
     const Vec& want = eyes[mode - 1];
@@ -271,7 +273,7 @@ TEST_F(SceneRendererTest, EachCameraModeLooksAtTheFuselageFromItsEyePoint) {
   // A mode outside 1..5 applies no camera at all.
   cameraMode = 6;
   startFrame();
-  renderFrame();
+  renderFrame(shown);
   float m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   const float translation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1};
@@ -293,7 +295,7 @@ std::vector<FeedbackPrimitive> wholeFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glTranslatef(0, 0, -1);
-    renderFrame();
+    renderFrame(shown);
   });
 }
 

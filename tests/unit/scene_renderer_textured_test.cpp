@@ -19,7 +19,7 @@
 #include "physics/scene.h"
 #include "render/primitives.h"
 #include "render/scene_renderer.h"
-#include "shell/frame_pacing.h"
+#include "settings/settings.h"
 #include "test_display.h"
 
 // A thin recording layer over the one call GL feedback can't see: each binding passes its
@@ -47,10 +47,9 @@ class TexturedSceneRendererTest : public ::testing::Test {
     ASSERT_TRUE(context->ok());
     sphereList = 0;
     pinRandomSeed(4321);
-    buildScene();
+    buildScene(sGravity);
     unpinRandomSeed();
     buildOverlayFont();
-    resetPacing();
     nameTextureSlots();
     cameraMode = 3;
     glMatrixMode(GL_PROJECTION);
@@ -71,7 +70,7 @@ class TexturedSceneRendererTest : public ::testing::Test {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glLoadIdentity();
       glTranslatef(0, 0, -1);
-      EXPECT_TRUE(renderFrame());
+      EXPECT_TRUE(renderFrame({0, 0, sGravity, boxMass}));
     });
     std::vector<std::pair<GLuint, std::size_t>> runs;
     for (const auto& p : primitives) {

@@ -28,10 +28,9 @@ TEST_F(SceneTest, StepIsFixedWhateverTheFrameRate) {
   // The tall box starts in free fall: after one step its speed is exactly g * 0.05.
   for (float fps : {5.0f, 500.0f}) {
     SCOPED_TRACE(fps);
-    fpsNow = fps;
     dBodySetPosition(tallBoxBody, 10, 10, 105);
     dBodySetLinearVel(tallBoxBody, 0, 0, 0);
-    updateFlight();
+    updateFlight(fps);
     simulationStep();
     EXPECT_FLOAT_EQ(dBodyGetLinearVel(tallBoxBody)[2], -10.005f * 0.05f);
     EXPECT_EQ(dBodyGetNumJoints(tallBoxBody), 0);  // the contacts were dropped again
@@ -161,7 +160,7 @@ TEST_F(SceneTest, OnlyTheFuselageCountsAsMeetingABlock) {
 TEST_F(SceneTest, ContactJointsLiveForOneStepOnly) {
   // Within 60 frames the crates have fallen onto whatever lies below them.
   for (int frame = 0; frame < 60; ++frame) {
-    updateFlight();
+    updateFlight(physicstest::kFrameRate);
     simulationStep();
   }
   dSpaceCollide(space, nullptr, nearCallback);

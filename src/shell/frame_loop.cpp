@@ -1,0 +1,31 @@
+// The frame: the shell calls every subsystem in the one order a frame has, and hands each the
+// values it needs from the layers above it (the measured rate, the settings shown).
+#include "shell/frame_loop.h"
+
+#include "gl/gl_window.h"
+#include "navigation/autopilot.h"
+#include "physics/flight_control.h"
+#include "physics/simulation_step.h"
+#include "platform/platform.h"
+#include "render/scene_renderer.h"
+#include "settings/settings.h"
+#include "shell/frame_pacing.h"
+#include "shell/keyboard_controls.h"
+#include "shell/launch.h"
+#include "shell/window_procedure.h"
+
+bool runFrame() {
+  applyHeldKeys();
+  const PaceStep pace = paceFrameAt(platform::tickCount());
+  if (pace.title) platform::setWindowTitle(glWindow, pace.title);
+  platform::sleepMilliseconds(pace.sleepMilliseconds);
+  updateFlight(fpsNow);
+  runAutopilots();
+  simulationStep();
+  // Cleared whether or not the window is active: an inactive window still swaps each frame.
+  beginGlFrame();
+  if (windowActive && !renderFrame({sleepTime, fpsNow, sGravity, boxMass})) return false;
+  if (launch.exitOnEscape && keys[platform::kVkEscape]) return false;
+  platform::swapBuffers(glDeviceContext);
+  return true;
+}

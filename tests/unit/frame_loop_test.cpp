@@ -1,0 +1,84 @@
+// The frame as the loop runs it: the rate pacing measured flies the planes, the autopilots fly
+// in the same frame, the drawing happens only while the window is active, and Escape ends the
+// loop only in runs that end on it.
+#include "shell/frame_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "gl/gl_window.h"
+#include "gl/overlay_font.h"
+#include "physics/flight_control.h"
+#include "render/primitives.h"
+#include "scene_fixture.h"
+#include "shell/frame_pacing.h"
+#include "shell/launch.h"
+#include "shell/window_procedure.h"
+#include "test_display.h"
+
+namespace {
+
+class FrameLoopTest : public scenefixture::SceneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::ensureTestDisplay());
+    SceneTest::SetUp();
+    context_ = std::make_unique<testsupport::GlTestContext>(64, 48);
+    ASSERT_TRUE(context_->ok());
+    glWindow = context_->window();
+    glDeviceContext = context_->deviceContext();
+    sphereList = 0;
+    initRenderState("");
+    resizeViewport(64, 48);
+    buildOverlayFont();
+    resetPacing();
+    resetWindowProcedure();
+    launch = parseLaunch("/s");
+  }
+  void TearDown() override {
+    deleteOverlayFont();
+    glWindow = 0;
+    glDeviceContext = 0;
+    context_.reset();
+    launch = Launch{};
+    resetWindowProcedure();
+    resetPacing();
+    SceneTest::TearDown();
+  }
+  std::unique_ptr<testsupport::GlTestContext> context_;
+};
+
+TEST_F(FrameLoopTest, FliesWithTheRatePacingMeasuredAndRunsTheAutopilotsInTheSameFrame) {
+  for (int k = 1; k < kPlaneCount; ++k) {
+    planes[k].autopilotOn = true;
+    planes[k].PlaneState = 1;
+  }
+  const int leadState = planes[0].PlaneState;
+  ASSERT_TRUE(runFrame());
+  // The first frame measures 0.1 frames per second: below 10, so a speed factor of 1.
+  EXPECT_FLOAT_EQ(fpsNow, 0.1f);
+  EXPECT_FLOAT_EQ(flightRate, 0.1f);
+  EXPECT_EQ(speedFactor, 1);
+  int planned = 0;
+  for (int k = 1; k < kPlaneCount; ++k) planned += planes[k].PlaneState != 1;
+  EXPECT_GT(planned, 0);  // routes were planned in this frame
+  EXPECT_EQ(planes[0].PlaneState, leadState);  // plane 0 has no autopilot
+}
+
+TEST_F(FrameLoopTest, DrawsOnlyWhileActiveAndEndsOnEscapeOnlyWhereEscapeEnds) {
+  // Drawing the scene makes the sphere list; an inactive window's frame never draws.
+  windowActive = false;
+  EXPECT_TRUE(runFrame());
+  EXPECT_EQ(sphereList, 0u);
+  windowActive = true;
+  EXPECT_TRUE(runFrame());
+  EXPECT_NE(sphereList, 0u);
+
+  keys[platform::kVkEscape] = 1;
+  EXPECT_FALSE(runFrame());
+  launch.exitOnEscape = false;
+  EXPECT_TRUE(runFrame());
+}
+
+}  // namespace
