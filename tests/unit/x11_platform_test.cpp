@@ -142,6 +142,56 @@ TEST_F(X11PlatformTest, WindowManagerCloseSizeMinimiseAndDestroyBecomeMessages) 
   window_ = 0;
 }
 
+// The loop's exit code is the last message it took: an X event that makes no message must not
+// wipe that message (an Escape key-down followed by a focus change would exit with 0).
+TEST_F(X11PlatformTest, EventsThatMakeNoMessageLeaveTheLastMessageAsItWas) {
+  Display* d = platform::x11::display();
+  const Window w = static_cast<Window>(window_);
+  XEvent expose{};
+  expose.xexpose.type = Expose;
+  expose.xexpose.window = w;
+  expose.xexpose.width = 10;
+  expose.xexpose.height = 10;
+  expose.xexpose.count = 1;  // more exposures follow: only the last one paints
+  XEvent sameSize{};
+  sameSize.xconfigure.type = ConfigureNotify;
+  sameSize.xconfigure.event = w;
+  sameSize.xconfigure.window = w;
+  sameSize.xconfigure.width = 200;
+  sameSize.xconfigure.height = 100;
+  XEvent focus{};
+  focus.xfocus.type = FocusIn;
+  focus.xfocus.window = w;
+  focus.xfocus.mode = NotifyNormal;
+  focus.xfocus.detail = NotifyAncestor;
+  XEvent otherClientMessage{};
+  otherClientMessage.xclient.type = ClientMessage;
+  otherClientMessage.xclient.window = w;
+  otherClientMessage.xclient.message_type = XInternAtom(d, "VANTOREL_NOTHING", False);
+  otherClientMessage.xclient.format = 32;
+  const struct {
+    const char* name;
+    XEvent* event;
+    long mask;
+  } cases[] = {{"expose with more to come", &expose, ExposureMask},
+               {"configure at the same size", &sameSize, StructureNotifyMask},
+               {"focus in", &focus, FocusChangeMask},
+               {"another client message", &otherClientMessage, NoEventMask}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Message last;
+    last.window = window_;
+    last.kind = platform::kMsgKeyDown;
+    last.wParam = platform::kVkEscape;
+    ASSERT_NE(XSendEvent(d, w, False, c.mask, c.event), 0);
+    XSync(d, False);
+    EXPECT_FALSE(platform::peekMessage(last));
+    EXPECT_EQ(last.window, window_);
+    EXPECT_EQ(last.kind, static_cast<unsigned>(platform::kMsgKeyDown));
+    EXPECT_EQ(last.wParam, static_cast<std::uintptr_t>(platform::kVkEscape));
+  }
+}
+
 TEST_F(X11PlatformTest, AnXErrorOutsideATrapIsReportedAndSurvived) {
   // GTK installs handlers of its own: ours must still hear of it.
   ASSERT_TRUE(platform::x11::ensureGtk());

@@ -101,6 +101,8 @@ KeySym keySymOf(XKeyEvent& event) {
   return sym;
 }
 
+// The message an X event makes, written into a fresh message; false when it makes none (the
+// message is then left half-filled, so callers translate into a local).
 bool translate(const XEvent& event, Message& message) {
   message = Message{};
   message.window = event.xany.window;
@@ -348,7 +350,13 @@ bool peekMessage(Message& message) {
   while (d && XPending(d) > 0) {
     XEvent event;
     XNextEvent(d, &event);
-    if (translate(event, message)) return true;
+    // The caller's message is the loop's last one, whose wParam becomes the exit code: it is
+    // replaced only by an event that makes a message.
+    Message translated;
+    if (translate(event, translated)) {
+      message = translated;
+      return true;
+    }
   }
   reportHeldErrors();
   if (posted.empty()) return false;
