@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "physics/scene.h"
 #include "platform/platform.h"
 #include "platform/gtk/gtk_module.h"
 #include "platform/x11/x11_display.h"
+#include "shell/window_procedure.h"
 #include "test_display.h"
 
 namespace {
@@ -98,6 +100,60 @@ TEST_F(X11PlatformTest, AutoRepeatGivesRepeatedKeyDownsAndOneKeyUp) {
   EXPECT_GE(downs, 2);
   EXPECT_EQ(ups, 1);
   EXPECT_TRUE(upLast);
+}
+
+// The server never repeats Ctrl, but a held Ctrl must keep switching the autopilots over, as
+// every other held key repeats its action: the backend repeats it, and one release ends it.
+TEST_F(X11PlatformTest, HeldCtrlRepeatsItsKeyDownAndKeepsTogglingTheAutopilots) {
+  static bool registered = platform::registerWindowClass("VantorelCtrlTest", windowProcedure);
+  ASSERT_TRUE(registered);
+  resetWindowProcedure();
+  const platform::WindowHandle window = platform::createWindow(
+      "VantorelCtrlTest", "ctrl test", platform::WindowStyle::Overlapped, 120, 80, 0);
+  ASSERT_NE(window, 0u);
+  platform::showWindow(window);
+  takeMessages();
+  xdotool("windowfocus --sync " + std::to_string(window));
+  for (int k = 1; k < kPlaneCount; ++k) planes[k].autopilotOn = false;
+
+  int toggles = 0, downs = 0;
+  bool on = false;
+  auto pump = [&] {
+    platform::Message message;
+    while (platform::peekMessage(message)) {
+      platform::dispatchMessage(message);
+      if (message.window == window && message.kind == platform::kMsgKeyDown &&
+          message.wParam == platform::kVkControl)
+        ++downs;
+      if (planes[1].autopilotOn != on) {
+        on = planes[1].autopilotOn;
+        ++toggles;
+      }
+    }
+  };
+  xdotool("keydown Control_L");
+  // Waits for the repeats themselves; the deadline only keeps a failing run from hanging.
+  for (int i = 0; i < 1000 && toggles < 4; ++i) {
+    pump();
+    usleep(10000);
+  }
+  xdotool("keyup Control_L");
+  XSync(platform::x11::display(), False);
+  pump();
+  EXPECT_GE(toggles, 4);
+  EXPECT_EQ(toggles, downs);  // each key-down switched every autopilot over once
+  EXPECT_EQ(keys[platform::kVkControl], 0);
+  // Released: no more repeats, however long the loop goes on.
+  const int after = downs;
+  for (int i = 0; i < 100; ++i) {
+    pump();
+    usleep(10000);
+  }
+  EXPECT_EQ(downs, after);
+  platform::destroyWindow(window);
+  takeMessages();
+  resetWindowProcedure();
+  for (int k = 1; k < kPlaneCount; ++k) planes[k].autopilotOn = false;
 }
 
 TEST_F(X11PlatformTest, WindowManagerCloseSizeMinimiseAndDestroyBecomeMessages) {

@@ -166,6 +166,86 @@ bool translate(const XEvent& event, Message& message) {
   }
 }
 
+// X servers never repeat some keys (Ctrl, Shift, Alt: the keymap marks modifiers as not
+// repeating), while the window procedure expects every held key to repeat its key-down, as a
+// Windows keyboard does (a held Ctrl keeps switching the autopilots over). Such a key, while
+// held over one of our windows, is repeated here at the server's own delay and rate.
+struct HeldKey {
+  bool held = false;
+  XKeyEvent press{};           // the press, sent again as each repeat
+  std::uint32_t nextTick = 0;  // when the next repeat is due
+};
+HeldKey unrepeatedKey;
+
+// Whether the server repeats the key by itself; true when it can't be told.
+bool serverRepeats(Display* d, unsigned keycode) {
+  XKeyboardState state;
+  XGetKeyboardControl(d, &state);
+  if (state.global_auto_repeat != AutoRepeatModeOn) return true;  // repeat is off: none here either
+  return (state.auto_repeats[keycode / 8] >> (keycode % 8)) & 1;
+}
+
+// The server's repeat delay and interval in milliseconds (X's defaults when it can't say).
+void repeatTiming(Display* d, unsigned& delay, unsigned& interval) {
+  delay = 660;
+  interval = 40;
+  unsigned serverDelay = 0, serverInterval = 0;
+  if (XkbGetAutoRepeatRate(d, XkbUseCoreKbd, &serverDelay, &serverInterval) && serverInterval > 0) {
+    delay = serverDelay;
+    interval = serverInterval;
+  }
+}
+
+// Starts or stops repeating a key that the server does not repeat, from an event about to be
+// translated.
+void trackUnrepeatedKey(Display* d, const XEvent& event) {
+  switch (event.type) {
+    case KeyPress: {
+      if (!recordOf(event.xkey.window) || serverRepeats(d, event.xkey.keycode)) return;
+      if (unrepeatedKey.held && unrepeatedKey.press.keycode == event.xkey.keycode) return;
+      unsigned delay = 0, interval = 0;
+      repeatTiming(d, delay, interval);
+      unrepeatedKey.held = true;
+      unrepeatedKey.press = event.xkey;
+      unrepeatedKey.nextTick = tickCount() + delay;
+      break;
+    }
+    case KeyRelease:
+      if (unrepeatedKey.held && event.xkey.keycode == unrepeatedKey.press.keycode)
+        unrepeatedKey.held = false;
+      break;
+    case FocusOut:
+    case DestroyNotify:
+      // Key events go to the focused window; a window that lost the focus (or is gone) hears
+      // no more of the key, as on Windows.
+      if (unrepeatedKey.held && event.xany.window == unrepeatedKey.press.window)
+        unrepeatedKey.held = false;
+      break;
+    default:
+      break;
+  }
+}
+
+// The repeat of the held key when one is due, at most one per call: a loop that falls behind
+// gets fewer repeats, never a burst.
+bool takeKeyRepeat(Display* d, Message& message) {
+  if (!unrepeatedKey.held) return false;
+  const std::uint32_t now = tickCount();
+  if (static_cast<std::int32_t>(now - unrepeatedKey.nextTick) < 0) return false;
+  unsigned delay = 0, interval = 0;
+  repeatTiming(d, delay, interval);
+  unrepeatedKey.nextTick = now + interval;
+  XEvent repeat{};
+  repeat.xkey = unrepeatedKey.press;
+  Message translated;
+  if (!translate(repeat, translated)) {
+    unrepeatedKey.held = false;
+    return false;
+  }
+  message = translated;
+  return true;
+}
+
 void setFullscreenHint(Display* d, Window w) {
   const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
   const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
@@ -350,6 +430,7 @@ bool peekMessage(Message& message) {
   while (d && XPending(d) > 0) {
     XEvent event;
     XNextEvent(d, &event);
+    trackUnrepeatedKey(d, event);
     // The caller's message is the loop's last one, whose wParam becomes the exit code: it is
     // replaced only by an event that makes a message.
     Message translated;
@@ -359,7 +440,7 @@ bool peekMessage(Message& message) {
     }
   }
   reportHeldErrors();
-  if (posted.empty()) return false;
+  if (posted.empty()) return d && takeKeyRepeat(d, message);
   message = posted.front();
   posted.pop_front();
   return true;
