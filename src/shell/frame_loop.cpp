@@ -14,7 +14,7 @@
 #include "shell/launch.h"
 #include "shell/window_procedure.h"
 
-bool runFrame() {
+FrameEnd runFrame() {
   applyHeldKeys();
   const PaceStep pace = paceFrameAt(platform::tickCount());
   if (pace.title) platform::setWindowTitle(glWindow, pace.title);
@@ -24,8 +24,11 @@ bool runFrame() {
   simulationStep();
   // Cleared whether or not the window is active: an inactive window still swaps each frame.
   beginGlFrame();
-  if (windowActive && !renderFrame({sleepTime, fpsNow, sGravity, boxMass})) return false;
-  if (launch.exitOnEscape && keys[platform::kVkEscape]) return false;
+  if (windowActive && !renderFrame({sleepTime, fpsNow, sGravity, boxMass}))
+    return FrameEnd::DrawFailed;
+  // A press counts even when its release came before this frame: the sleep of a slow frame
+  // rate is longer than a quick tap.
+  if (launch.exitOnEscape && (keys[platform::kVkEscape] || escapePressed)) return FrameEnd::Escape;
   platform::swapBuffers(glDeviceContext);
-  return true;
+  return FrameEnd::None;
 }

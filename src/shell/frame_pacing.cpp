@@ -16,6 +16,10 @@ constexpr std::uint32_t kRateWindowMilliseconds = 10000;  // the rate is measure
 constexpr float kRateWindowSeconds = 10.0f;
 constexpr float kDeadBand = 10.0f;   // frames per second either side of desiredFps
 constexpr float kSleepStep = 10.0f;  // milliseconds per update
+// The longest sleep: one frame a second. The rule alone never goes past it for a desired rate
+// of -9 or more (at one frame a second the measured rate is within the dead band of those); a
+// lower stored rate would make it grow without end until the show stopped answering.
+constexpr float kLongestSleep = 1000.0f;
 
 float frameCount = 0.0f;
 // The tick count of the last update. It starts at 0 while the tick count runs from system
@@ -49,6 +53,7 @@ PaceStep paceFrameAt(std::uint32_t tickMilliseconds) {
     if (desiredFps - kDeadBand > fpsNow) sleepTime -= kSleepStep;
     if (sleepTime < 0.0f) sleepTime = 0.0f;
     if (desiredFps + kDeadBand < fpsNow) sleepTime += kSleepStep;
+    if (sleepTime > kLongestSleep) sleepTime = kLongestSleep;
   }
   step.sleepMilliseconds = sleepTime > 0.0f ? static_cast<std::uint32_t>(sleepTime) : 0;  // truncated toward zero
   return step;

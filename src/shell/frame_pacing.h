@@ -4,7 +4,7 @@
 #include <cstdint>
 
 extern float fpsNow;      // frames per second at the last update
-extern float sleepTime;   // milliseconds slept after each frame
+extern float sleepTime;   // milliseconds slept after each frame, 0 to 1000
 extern float desiredFps;  // the rate aimed at; 0 in preview
 extern char fpsTitle[32];  // the title text of the last update, "FPS: %.1f"
 

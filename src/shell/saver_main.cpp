@@ -77,7 +77,16 @@ int saverMain(const char* commandLine) {
       // (the dialog could not be shown) there is nothing to wait for.
       break;
     }
-    if (!runFrame()) endLoop = true;
+    const FrameEnd end = runFrame();
+    if (end == FrameEnd::Escape) {
+      // A run ended by Escape exits with the Escape key-down's wParam (27), whatever came
+      // after the press (its key-up, a mouse move, a focus change) and however the press and
+      // the frames interleaved.
+      msg.wParam = platform::kVkEscape;
+      endLoop = true;
+    } else if (end == FrameEnd::DrawFailed) {
+      endLoop = true;
+    }
   }
 
   if (windowOpened) {

@@ -11,6 +11,7 @@
 
 std::uint8_t keys[256];
 bool windowActive = true;
+bool escapePressed = false;
 
 namespace {
 
@@ -39,6 +40,7 @@ void mouseMoved() {
 void resetWindowProcedure() {
   for (auto& key : keys) key = 0;
   windowActive = true;
+  escapePressed = false;
   mouseMoveCount = 1;
   savedCursor = {0, 0};
 }
@@ -57,6 +59,7 @@ std::intptr_t windowProcedure(platform::WindowHandle window, unsigned kind, std:
       return 0;
     case platform::kMsgKeyDown:
       if (wParam < 256) keys[wParam] = 1;
+      if (wParam == platform::kVkEscape) escapePressed = true;
       keyDownActions(static_cast<unsigned>(wParam));
       return 0;
     case platform::kMsgKeyUp:

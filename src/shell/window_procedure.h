@@ -8,6 +8,9 @@
 
 extern std::uint8_t keys[256];  // 1 while the key with that virtual-key code is down
 extern bool windowActive;       // false while the window is minimised
+// An Escape key-down has arrived. Unlike its keys entry it stays set after the key-up, so a
+// tap whose press and release both come between two frames still ends the run.
+extern bool escapePressed;
 
 std::intptr_t windowProcedure(platform::WindowHandle window, unsigned kind, std::uintptr_t wParam,
                               std::intptr_t lParam);

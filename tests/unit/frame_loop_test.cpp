@@ -55,7 +55,7 @@ TEST_F(FrameLoopTest, FliesWithTheRatePacingMeasuredAndRunsTheAutopilotsInTheSam
     planes[k].PlaneState = 1;
   }
   const int leadState = planes[0].PlaneState;
-  ASSERT_TRUE(runFrame());
+  ASSERT_EQ(runFrame(), FrameEnd::None);
   // The first frame measures 0.1 frames per second: below 10, so a speed factor of 1.
   EXPECT_FLOAT_EQ(fpsNow, 0.1f);
   EXPECT_FLOAT_EQ(flightRate, 0.1f);
@@ -66,19 +66,37 @@ TEST_F(FrameLoopTest, FliesWithTheRatePacingMeasuredAndRunsTheAutopilotsInTheSam
   EXPECT_EQ(planes[0].PlaneState, leadState);  // plane 0 has no autopilot
 }
 
-TEST_F(FrameLoopTest, DrawsOnlyWhileActiveAndEndsOnEscapeOnlyWhereEscapeEnds) {
+TEST_F(FrameLoopTest, DrawsOnlyWhileTheWindowIsActive) {
   // Drawing the scene makes the sphere list; an inactive window's frame never draws.
   windowActive = false;
-  EXPECT_TRUE(runFrame());
+  EXPECT_EQ(runFrame(), FrameEnd::None);
   EXPECT_EQ(sphereList, 0u);
   windowActive = true;
-  EXPECT_TRUE(runFrame());
+  EXPECT_EQ(runFrame(), FrameEnd::None);
   EXPECT_NE(sphereList, 0u);
+}
 
-  keys[platform::kVkEscape] = 1;
-  EXPECT_FALSE(runFrame());
-  launch.exitOnEscape = false;
-  EXPECT_TRUE(runFrame());
+TEST_F(FrameLoopTest, AnEscapePressEndsTheRunAtTheNextFrameEvenWhenAlreadyReleased) {
+  struct Case {
+    const char* name;
+    bool release;        // the key-up came before the frame too
+    bool exitOnEscape;   // the run ends on Escape
+    FrameEnd expected;
+  };
+  const Case cases[] = {
+      {"held", false, true, FrameEnd::Escape},
+      {"tapped between two frames", true, true, FrameEnd::Escape},
+      {"held where Escape does not end the run", false, false, FrameEnd::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetWindowProcedure();
+    launch.exitOnEscape = c.exitOnEscape;
+    EXPECT_EQ(runFrame(), FrameEnd::None);
+    windowProcedure(glWindow, platform::kMsgKeyDown, platform::kVkEscape, 0);
+    if (c.release) windowProcedure(glWindow, platform::kMsgKeyUp, platform::kVkEscape, 0);
+    EXPECT_EQ(runFrame(), c.expected);
+  }
 }
 
 }  // namespace

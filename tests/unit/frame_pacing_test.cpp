@@ -84,6 +84,22 @@ TEST_F(FramePacingTest, ThreeSlowUpdatesBringThirtyMillisecondsBackToZeroAndNoLo
   }
 }
 
+// A stored rate of -10 or lower is always "too fast": the sleep stops at one frame a second
+// instead of growing until the show no longer answers.
+TEST_F(FramePacingTest, SleepNeverPassesOneSecondWhateverTheDesiredRate) {
+  const float rates[] = {-10, -1000, -2147483648.0f};
+  for (float desired : rates) {
+    SCOPED_TRACE(desired);
+    desiredFps = desired;
+    sleepTime = 990;
+    EXPECT_EQ(measure(3), 1000u);  // 0.3 frames per second is still too fast for it
+    EXPECT_EQ(measure(1), 1000u);
+    EXPECT_FLOAT_EQ(sleepTime, 1000);
+  }
+  desiredFps = 30;  // a sane rate brings it back down as before
+  EXPECT_EQ(measure(5), 990u);
+}
+
 TEST_F(FramePacingTest, SleepIsTruncatedTowardZero) {
   sleepTime = 12.9f;
   EXPECT_EQ(paceFrameAt(tick + 1).sleepMilliseconds, 12u);

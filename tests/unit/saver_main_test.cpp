@@ -70,7 +70,8 @@ TEST_F(SaverRunTest, ShowEndsOnAQuitRequestWithItsCodeAndTearsDown) {
 
 TEST_F(SaverRunTest, EscapeHeldEndsTheShowAfterOneFrame) {
   keys[platform::kVkEscape] = 1;
-  saverMain("-S");  // returns at the end of the first frame, whatever the last message was
+  // Returns at the end of the first frame with Escape's code, whatever the last message was.
+  EXPECT_EQ(saverMain("-S"), static_cast<int>(platform::kVkEscape));
   EXPECT_EQ(glWindow, 0u);
 }
 
