@@ -248,6 +248,60 @@ TEST_F(X11PlatformTest, EventsThatMakeNoMessageLeaveTheLastMessageAsItWas) {
   }
 }
 
+// A preview fills its host's window: when the host (another program's window) is resized the
+// preview follows with a size message of the new client size, and while the host is unmapped
+// the preview counts as minimised, so the saver stops drawing what no one can see.
+TEST_F(X11PlatformTest, AChildFollowsItsHostsSizeAndVisibility) {
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  const Window host = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 150, 0, 0, 0);
+  XMapWindow(other, host);
+  XSync(other, False);
+  const platform::WindowHandle child = platform::createWindow(
+      "VantorelX11Test", "preview", platform::WindowStyle::Child, 200, 150, host);
+  ASSERT_NE(child, 0u);
+  platform::showWindow(child);
+  takeMessages();
+
+  // Takes messages until one for the child satisfies the condition; the deadline only keeps a
+  // failing run from hanging.
+  auto waitFor = [&](auto condition) {
+    for (int i = 0; i < 500; ++i) {
+      for (const platform::Message& m : takeMessages())
+        if (m.window == child && condition(m)) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  auto minimised = [](bool expected) {
+    return [expected](const platform::Message& m) {
+      return m.kind == platform::kMsgActivate && ((m.wParam >> 16) != 0) == expected;
+    };
+  };
+
+  XResizeWindow(other, host, 260, 190);
+  XSync(other, False);
+  EXPECT_TRUE(waitFor([](const platform::Message& m) {
+    return m.kind == platform::kMsgSize && m.lParam == (260 | (190 << 16));
+  }));
+  int width = 0, height = 0;
+  ASSERT_TRUE(platform::getClientSize(child, width, height));
+  EXPECT_EQ(width, 260);
+  EXPECT_EQ(height, 190);
+
+  XUnmapWindow(other, host);
+  XSync(other, False);
+  EXPECT_TRUE(waitFor(minimised(true)));
+  XMapWindow(other, host);
+  XSync(other, False);
+  EXPECT_TRUE(waitFor(minimised(false)));
+
+  platform::destroyWindow(child);
+  XDestroyWindow(other, host);
+  XCloseDisplay(other);
+  takeMessages();
+}
+
 TEST_F(X11PlatformTest, AnXErrorOutsideATrapIsReportedAndSurvived) {
   // GTK installs handlers of its own: ours must still hear of it.
   ASSERT_TRUE(platform::x11::ensureGtk());

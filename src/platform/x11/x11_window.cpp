@@ -31,6 +31,7 @@ using x11::WindowRecord;
 
 std::map<std::string, WindowProcedure> classes;
 std::deque<Message> posted;
+std::deque<Message> generated;  // made from X events already read, delivered before later ones
 Atom wmProtocols = 0, wmDeleteWindow = 0;
 Cursor blankCursor = 0;
 bool cursorHidden = false;
@@ -138,7 +139,8 @@ bool translate(const XEvent& event, Message& message) {
     case MapNotify:
       record->mapped = true;
       message.kind = kMsgActivate;
-      message.wParam = 1;  // active, not minimised
+      // Active, not minimised; a child whose host is hidden can't be seen either.
+      message.wParam = record->hostMapped ? 1 : static_cast<std::uintptr_t>(1) << 16;
       return true;
     case UnmapNotify:
       record->mapped = false;
@@ -246,6 +248,43 @@ bool takeKeyRepeat(Display* d, Message& message) {
   return true;
 }
 
+// A child window fills its host: when the host is resized the child is resized to match (its
+// own configure then brings the size message), and while the host is unmapped the child is
+// reported minimised, as Windows reports a preview whose host is hidden, so nothing is drawn
+// that no one can see.
+void followHost(Display* d, const XEvent& event) {
+  for (auto& [w, record] : windows) {
+    if (record.host == 0 || record.destroyed || event.xany.window != record.host) continue;
+    Message activate;
+    activate.window = static_cast<WindowHandle>(w);
+    activate.kind = kMsgActivate;
+    switch (event.type) {
+      case ConfigureNotify: {
+        const int width = event.xconfigure.width, height = event.xconfigure.height;
+        if (event.xconfigure.window != record.host || width <= 0 || height <= 0) break;
+        x11::beginErrorTrap();
+        XResizeWindow(d, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        x11::endErrorTrap();
+        break;
+      }
+      case UnmapNotify:
+        if (event.xunmap.window != record.host || !record.hostMapped) break;
+        record.hostMapped = false;
+        activate.wParam = static_cast<std::uintptr_t>(1) << 16;  // minimised
+        generated.push_back(activate);
+        break;
+      case MapNotify:
+        if (event.xmap.window != record.host || record.hostMapped) break;
+        record.hostMapped = true;
+        activate.wParam = record.mapped ? 1 : static_cast<std::uintptr_t>(1) << 16;
+        generated.push_back(activate);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void setFullscreenHint(Display* d, Window w) {
   const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
   const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
@@ -292,10 +331,10 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   if (style == WindowStyle::Child && parent == 0) return 0;
 
   Window parentWindow = DefaultRootWindow(d);
+  XWindowAttributes parentAttributes{};
   if (parent != 0) {
-    XWindowAttributes attributes;
     x11::beginErrorTrap();
-    const Status ok = XGetWindowAttributes(d, static_cast<Window>(parent), &attributes);
+    const Status ok = XGetWindowAttributes(d, static_cast<Window>(parent), &parentAttributes);
     if (!x11::endErrorTrap() || !ok) return 0;  // the id names no window
     parentWindow = static_cast<Window>(parent);
   }
@@ -329,6 +368,15 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   record.config = config;
   record.width = width;
   record.height = height;
+  if (style == WindowStyle::Child) {
+    // Hear of the host's size and visibility; our selection on another client's window is our
+    // own and leaves the owner's alone (on one of ours it adds to what we already select).
+    record.host = parentWindow;
+    record.hostMapped = parentAttributes.map_state != IsUnmapped;
+    x11::beginErrorTrap();
+    XSelectInput(d, parentWindow, parentAttributes.your_event_mask | StructureNotifyMask);
+    x11::endErrorTrap();
+  }
   windows[w] = record;
 
   if (!wmProtocols) {
@@ -427,10 +475,16 @@ bool peekMessage(Message& message) {
   posix::installTerminationHandlers();
   if (posix::takeTerminationRequest()) postQuitMessage(0);
   Display* d = display();
-  while (d && XPending(d) > 0) {
+  while (!generated.empty() || (d && XPending(d) > 0)) {
+    if (!generated.empty()) {
+      message = generated.front();
+      generated.pop_front();
+      return true;
+    }
     XEvent event;
     XNextEvent(d, &event);
     trackUnrepeatedKey(d, event);
+    followHost(d, event);
     // The caller's message is the loop's last one, whose wParam becomes the exit code: it is
     // replaced only by an event that makes a message.
     Message translated;
