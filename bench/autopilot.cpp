@@ -17,13 +17,13 @@ namespace {
 
 void BM_AutopilotTenPlanesPerFrame(benchmark::State& state) {
   pinRandomSeed(7);
-  buildScene(sGravity);
+  buildScene(settings.sGravity);
   long plans = 0;
   // The ten steps run where the frame runs them: after lift and damping, before the
   // simulation step.
   for (auto _ : state) {
     updateFlight(60);
-    for (int k = 1; k < kPlaneCount; ++k) plans += planes[k].PlaneState == 1;
+    for (int k = 1; k < kPlaneCount; ++k) plans += scene.planes[k].PlaneState == 1;
     const auto start = std::chrono::steady_clock::now();
     for (int k = 1; k < kPlaneCount; ++k) runAutopilot(k);
     const auto end = std::chrono::steady_clock::now();
@@ -39,7 +39,7 @@ BENCHMARK(BM_AutopilotTenPlanesPerFrame)->UseManualTime()->Iterations(20000);
 void BM_NavigationSoak20000Frames(benchmark::State& state) {
   for (auto _ : state) {
     pinRandomSeed(11);
-    buildScene(sGravity);
+    buildScene(settings.sGravity);
     const navigationsoak::SoakResult r = navigationsoak::runSoak(20000, 60);
     state.counters["routes"] = static_cast<double>(r.routesPlanned);
     state.counters["arrivals"] = static_cast<double>(r.destinationsReached);

@@ -51,17 +51,17 @@ testsupport::GlTestContext* stageFor(int index) {
     const Size size = kSizes[index];
     stage.context = std::make_unique<testsupport::GlTestContext>(size.width, size.height);
     if (!stage.context->ok()) return nullptr;
-    sphereList = 0;
-    glWindow = stage.context->window();
-    glDeviceContext = stage.context->deviceContext();
+    view.sphereList = 0;
+    presentation.glWindow = stage.context->window();
+    presentation.glDeviceContext = stage.context->deviceContext();
     initRenderState("");
     resizeViewport(size.width, size.height);
     if (!sceneBuilt) {
-      buildScene(sGravity);
+      buildScene(settings.sGravity);
       sceneBuilt = true;
     }
     buildOverlayFont();
-    desiredFps = 999999.0f;  // the show's default: never throttled
+    pacing.desiredFps = 999999.0f;  // the show's default: never throttled
   }
   return stage.context.get();
 }
@@ -94,9 +94,9 @@ void poseMatrix(const dReal* p, const dReal* r, GLfloat* m) {
 
 Replay captureReplay() {
   Replay replay;
-  const dReal* f = dBodyGetPosition(planes[0].fuselageBody);
+  const dReal* f = dBodyGetPosition(scene.planes[0].fuselageBody);
   dVector3 eye;
-  dBodyGetRelPointPos(planes[0].fuselageBody, -30, 0, 10, eye);
+  dBodyGetRelPointPos(scene.planes[0].fuselageBody, -30, 0, 10, eye);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
@@ -106,13 +106,13 @@ Replay captureReplay() {
 
   char text[256];
   std::snprintf(text, sizeof text, "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
-                0.0, 0.1, double(sGravity), double(boxMass), 0, 0);
+                0.0, 0.1, double(settings.sGravity), double(settings.boxMass), 0, 0);
   replay.lines[0] = text;
   std::snprintf(text, sizeof text, "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]",
-                16.0, 20.0, 11.25, double(zforce), double(zinc));
+                16.0, 20.0, 11.25, double(tuning.zforce), double(tuning.zinc));
   replay.lines[1] = text;
   std::snprintf(text, sizeof text, "BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]",
-                0.0, 0.0, 0.0, double(desiredZ));
+                0.0, 0.0, 0.0, double(tuning.desiredZ));
   replay.lines[2] = text;
 
   const auto addGeomBox = [&](dGeomID g) {
@@ -135,18 +135,18 @@ Replay captureReplay() {
     sphere.radius = dGeomSphereGetRadius(g);
     replay.spheres.push_back(sphere);
   };
-  for (dGeomID block : blockGeoms) addGeomBox(block);
-  addGeomBox(billboardGeom);
-  for (const BodyGeom& crate : crates) addBodyBox(crate.body, crate.geom);
-  for (const Plane& plane : planes) {
+  for (dGeomID block : scene.blockGeoms) addGeomBox(block);
+  addGeomBox(scene.billboardGeom);
+  for (const BodyGeom& crate : scene.crates) addBodyBox(crate.body, crate.geom);
+  for (const Plane& plane : scene.planes) {
     addSphere(plane.tailGeom);
     addSphere(plane.leftTipGeom);
     addSphere(plane.rightTipGeom);
     addBodyBox(plane.fuselageBody, plane.fuselageGeom);
     addBodyBox(plane.wingBody, plane.wingGeom);
   }
-  addBodyBox(tallBoxBody, tallBoxGeom);
-  for (const auto& shed : sheds)
+  addBodyBox(scene.tallBoxBody, scene.tallBoxGeom);
+  for (const auto& shed : scene.sheds)
     for (const BodyGeom& box : shed) addBodyBox(box.body, box.geom);
   return replay;
 }
@@ -157,7 +157,7 @@ void replaySphere(const ReplaySphere& sphere) {
   glPushMatrix();
   glMultMatrixf(sphere.matrix);
   glScaled(sphere.radius, sphere.radius, sphere.radius);
-  glCallList(sphereList);
+  glCallList(view.sphereList);
   glPopMatrix();
   glDisable(GL_NORMALIZE);
 }
@@ -170,7 +170,7 @@ void replayFrame(const Replay& replay) {
   for (int k = 0; k < 3; ++k) {
     glRasterPos2f(-0.45f, rows[k]);
     glPushAttrib(GL_LIST_BIT);
-    glListBase(fontListBase - 32);
+    glListBase(presentation.fontListBase - 32);
     glCallLists(static_cast<GLsizei>(replay.lines[k].size()), GL_UNSIGNED_BYTE,
                 replay.lines[k].data());
     glPopAttrib();
@@ -209,13 +209,13 @@ void BM_FrameAndFloor(benchmark::State& state) {
   const bool autopilots = state.range(1) != 0;
   const bool overlay = state.range(2) != 0;
   for (int k = 1; k < kPlaneCount; ++k) {
-    planes[k].autopilotOn = autopilots;
-    planes[k].PlaneState = 1;
+    scene.planes[k].autopilotOn = autopilots;
+    scene.planes[k].PlaneState = 1;
   }
   if (!overlay) deleteOverlayFont();
   const platform::DeviceContext dc = context->deviceContext();
   beginGlFrame();
-  renderFrame({sleepTime, fpsNow, sGravity, boxMass});  // the sphere list exists from here on
+  renderFrame({pacing.sleepTime, pacing.fpsNow, settings.sGravity, settings.boxMass});  // the sphere list exists from here on
   const Replay replay = captureReplay();
 
   double frames = 0, physics = 0, replaySwap = 0;
@@ -249,7 +249,7 @@ void BM_FrameAndFloor(benchmark::State& state) {
   state.counters["physics_ms"] = physics / n;
   state.counters["replay_swap_ms"] = replaySwap / n;
   state.SetLabel(std::to_string(context->width()) + "x" + std::to_string(context->height()));
-  for (int k = 1; k < kPlaneCount; ++k) planes[k].autopilotOn = false;
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
   if (!overlay) buildOverlayFont();
 }
 

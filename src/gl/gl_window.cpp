@@ -8,10 +8,7 @@
 #include "gl/build_flavour.h"
 #include "gl/image_texture.h"
 
-platform::WindowHandle glWindow = 0;
-platform::DeviceContext glDeviceContext = 0;
-platform::RenderContext glRenderContext = 0;
-bool fullscreen = false;
+Presentation presentation;
 
 namespace {
 
@@ -39,20 +36,20 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
                   platform::WindowStyle style, platform::WindowHandle parent,
                   platform::WindowProcedure procedure, const char* imageFolder) {
   int outerWidth = width, outerHeight = height;
-  fullscreen = fullscreenRequested;
+  presentation.fullscreen = fullscreenRequested;
 
   if (!platform::registerWindowClass(kClassName, procedure)) {
     showError("Failed To Register The Window Class.");
     return false;
   }
 
-  if (fullscreen && !platform::changeDisplayMode(width, height, bits)) {
+  if (presentation.fullscreen && !platform::changeDisplayMode(width, height, bits)) {
     const auto answer = platform::messageBox(
         "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
         "Instead?",
         "GL", platform::MessageBoxButtons::YesNo, platform::MessageBoxIcon::Exclamation);
     if (answer == platform::MessageBoxResult::Yes) {
-      fullscreen = false;
+      presentation.fullscreen = false;
     } else {
       platform::messageBox("Program Will Now Close.", "ERROR", platform::MessageBoxButtons::Ok,
                            platform::MessageBoxIcon::Stop);
@@ -61,32 +58,33 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
   }
 
   platform::WindowStyle windowStyle = style;
-  if (fullscreen) {
+  if (presentation.fullscreen) {
     windowStyle = platform::WindowStyle::Popup;
     platform::showCursor(false);
   }
   platform::adjustWindowRect(windowStyle, outerWidth, outerHeight);
 
-  glWindow = platform::createWindow(kClassName, title, windowStyle, outerWidth, outerHeight, parent);
-  if (!glWindow) return failAfterClose("Window Creation Error.");
+  presentation.glWindow =
+      platform::createWindow(kClassName, title, windowStyle, outerWidth, outerHeight, parent);
+  if (!presentation.glWindow) return failAfterClose("Window Creation Error.");
 
   platform::PixelFormatRequest request;
   request.colorBits = bits;
   request.depthBits = 16;
   request.doubleBuffer = true;
 
-  glDeviceContext = platform::getDeviceContext(glWindow);
-  if (!glDeviceContext) return failAfterClose("Can't Create A GL Device Context.");
-  const int format = platform::choosePixelFormat(glDeviceContext, request);
+  presentation.glDeviceContext = platform::getDeviceContext(presentation.glWindow);
+  if (!presentation.glDeviceContext) return failAfterClose("Can't Create A GL Device Context.");
+  const int format = platform::choosePixelFormat(presentation.glDeviceContext, request);
   if (!format) return failAfterClose("Can't Find A Suitable PixelFormat.");
-  if (!platform::setPixelFormat(glDeviceContext, format))
+  if (!platform::setPixelFormat(presentation.glDeviceContext, format))
     return failAfterClose("Can't Set The PixelFormat.");
-  glRenderContext = platform::createRenderContext(glDeviceContext);
-  if (!glRenderContext) return failAfterClose("Can't Create A GL Rendering Context.");
-  if (!platform::makeCurrent(glDeviceContext, glRenderContext))
+  presentation.glRenderContext = platform::createRenderContext(presentation.glDeviceContext);
+  if (!presentation.glRenderContext) return failAfterClose("Can't Create A GL Rendering Context.");
+  if (!platform::makeCurrent(presentation.glDeviceContext, presentation.glRenderContext))
     return failAfterClose("Can't Activate The GL Rendering Context.");
 
-  platform::showWindow(glWindow);
+  platform::showWindow(presentation.glWindow);
   platform::holdOffScreenBlanking(true);
   resizeViewport(width, height);
 
@@ -100,24 +98,25 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
 }
 
 void closeGlWindow() {
-  if (fullscreen) {
+  if (presentation.fullscreen) {
     platform::restoreDisplayMode();
     platform::showCursor(true);
   }
-  if (glRenderContext) {
+  if (presentation.glRenderContext) {
     if (!platform::makeCurrent(0, 0)) showShutdownError("Release Of DC And RC Failed.");
-    if (!platform::deleteRenderContext(glRenderContext))
+    if (!platform::deleteRenderContext(presentation.glRenderContext))
       showShutdownError("Release Rendering Context Failed.");
-    glRenderContext = 0;
+    presentation.glRenderContext = 0;
   }
-  if (glDeviceContext && !platform::releaseDeviceContext(glWindow, glDeviceContext))
+  if (presentation.glDeviceContext &&
+      !platform::releaseDeviceContext(presentation.glWindow, presentation.glDeviceContext))
     showShutdownError("Release Device Context Failed.");
-  glDeviceContext = 0;
-  if (glWindow) {
+  presentation.glDeviceContext = 0;
+  if (presentation.glWindow) {
     platform::holdOffScreenBlanking(false);
-    if (!platform::destroyWindow(glWindow)) showShutdownError("Could Not Release hWnd.");
+    if (!platform::destroyWindow(presentation.glWindow)) showShutdownError("Could Not Release hWnd.");
   }
-  glWindow = 0;
+  presentation.glWindow = 0;
   if (!platform::unregisterWindowClass(kClassName)) showShutdownError("Could Not Unregister Class.");
 }
 

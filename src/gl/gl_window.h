@@ -2,12 +2,19 @@
 // resize, and close in reverse order. Every failure shows its fixed message.
 #pragma once
 
+#include <GL/gl.h>
+
 #include "platform/platform.h"
 
-extern platform::WindowHandle glWindow;
-extern platform::DeviceContext glDeviceContext;
-extern platform::RenderContext glRenderContext;
-extern bool fullscreen;
+// The window, its contexts and the overlay font's lists: made once at start, released at exit.
+struct Presentation {
+  platform::WindowHandle glWindow = 0;
+  platform::DeviceContext glDeviceContext = 0;
+  platform::RenderContext glRenderContext = 0;
+  bool fullscreen = false;  // the display mode was switched for the window
+  GLuint fontListBase = 0;  // the first of the overlay font's 96 glyph lists; 0 without a font
+};
+extern Presentation presentation;
 
 // procedure receives the window's messages; imageFolder (ending in a separator) is where the
 // textured build reads its images.

@@ -10,15 +10,16 @@
 
 #include "platform/platform.h"
 
-GLuint texLowres = 0, texPac = 0, texMap = 0, texBb1 = 0, texBb3 = 0, texBb2 = 0;
-GLuint texInfo[6] = {};
+TextureSlots textures;
 
 // The order matters: the set stops at the first image that fails, leaving later slots 0.
 const TextureSetEntry textureSet[12] = {
-    {"data\\lowres.bmp", &texLowres}, {"data\\pac.bmp", &texPac}, {"data\\map.bmp", &texMap},
-    {"data\\bb1.jpg", &texBb1},       {"data\\bb3.gif", &texBb3}, {"data\\bb2.jpg", &texBb2},
-    {"info\\1.jpg", &texInfo[0]},     {"info\\2.jpg", &texInfo[1]}, {"info\\3.jpg", &texInfo[2]},
-    {"info\\4.jpg", &texInfo[3]},     {"info\\5.jpg", &texInfo[4]}, {"info\\6.jpg", &texInfo[5]},
+    {"data\\lowres.bmp", &textures.texLowres}, {"data\\pac.bmp", &textures.texPac},
+    {"data\\map.bmp", &textures.texMap},       {"data\\bb1.jpg", &textures.texBb1},
+    {"data\\bb3.gif", &textures.texBb3},       {"data\\bb2.jpg", &textures.texBb2},
+    {"info\\1.jpg", &textures.texInfo[0]},     {"info\\2.jpg", &textures.texInfo[1]},
+    {"info\\3.jpg", &textures.texInfo[2]},     {"info\\4.jpg", &textures.texInfo[3]},
+    {"info\\5.jpg", &textures.texInfo[4]},     {"info\\6.jpg", &textures.texInfo[5]},
 };
 
 // The power of two nearest to side on a logarithmic scale (182 rounds up to 256, 181 down to

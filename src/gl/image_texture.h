@@ -5,8 +5,12 @@
 
 #include <cmath>
 
-extern GLuint texLowres, texPac, texMap, texBb1, texBb3, texBb2;
-extern GLuint texInfo[6];
+// One texture name per image of the textured build's set; 0 until it is loaded.
+struct TextureSlots {
+  GLuint texLowres = 0, texPac = 0, texMap = 0, texBb1 = 0, texBb3 = 0, texBb2 = 0;
+  GLuint texInfo[6] = {};
+};
+extern TextureSlots textures;
 
 // Loads path (relative to folder, which ends in a separator, unless it contains "http://") into
 // a new texture named into *slot; true on success, with the texture left bound.

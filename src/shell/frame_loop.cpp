@@ -17,18 +17,20 @@
 FrameEnd runFrame() {
   applyHeldKeys();
   const PaceStep pace = paceFrameAt(platform::tickCount());
-  if (pace.title) platform::setWindowTitle(glWindow, pace.title);
+  if (pace.title) platform::setWindowTitle(presentation.glWindow, pace.title);
   platform::sleepMilliseconds(pace.sleepMilliseconds);
-  updateFlight(fpsNow);
+  updateFlight(pacing.fpsNow);
   runAutopilots();
   simulationStep();
   // Cleared whether or not the window is active: an inactive window still swaps each frame.
   beginGlFrame();
-  if (windowActive && !renderFrame({sleepTime, fpsNow, sGravity, boxMass}))
-    return FrameEnd::DrawFailed;
+  const OverlayReadings readings{pacing.sleepTime, pacing.fpsNow, settings.sGravity,
+                                 settings.boxMass};
+  if (input.windowActive && !renderFrame(readings)) return FrameEnd::DrawFailed;
   // A press counts even when its release came before this frame: the sleep of a slow frame
   // rate is longer than a quick tap.
-  if (launch.exitOnEscape && (keys[platform::kVkEscape] || escapePressed)) return FrameEnd::Escape;
-  platform::swapBuffers(glDeviceContext);
+  if (launch.exitOnEscape && (input.keys[platform::kVkEscape] || input.escapePressed))
+    return FrameEnd::Escape;
+  platform::swapBuffers(presentation.glDeviceContext);
   return FrameEnd::None;
 }

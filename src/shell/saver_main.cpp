@@ -45,10 +45,10 @@ int saverMain(const char* commandLine) {
     int width = 0, height = 0, bits = 32;
     if (launch.readsSettings) {
       loadSettings();
-      desiredFps = static_cast<float>(dFps);
-      width = screenWidth;
-      height = screenHeight;
-      bits = bitsPP;
+      pacing.desiredFps = static_cast<float>(settings.dFps);
+      width = settings.screenWidth;
+      height = settings.screenHeight;
+      bits = settings.bitsPP;
     }
     if (launch.hostWindow) platform::getClientSize(launch.hostWindow, width, height);
     const platform::WindowStyle style = launch.mode == SaverMode::Preview
@@ -61,7 +61,7 @@ int saverMain(const char* commandLine) {
   }
 
   if (windowOpened) {
-    buildScene(sGravity);
+    buildScene(settings.sGravity);
     buildOverlayFont();
   }
 

@@ -26,24 +26,24 @@ class FrameLoopTest : public scenefixture::SceneTest {
     SceneTest::SetUp();
     context_ = std::make_unique<testsupport::GlTestContext>(64, 48);
     ASSERT_TRUE(context_->ok());
-    glWindow = context_->window();
-    glDeviceContext = context_->deviceContext();
-    sphereList = 0;
+    presentation.glWindow = context_->window();
+    presentation.glDeviceContext = context_->deviceContext();
+    view.sphereList = 0;
     initRenderState("");
     resizeViewport(64, 48);
     buildOverlayFont();
-    resetPacing();
-    resetWindowProcedure();
+    pacing = {};
+    input = {};
     launch = parseLaunch("/s");
   }
   void TearDown() override {
     deleteOverlayFont();
-    glWindow = 0;
-    glDeviceContext = 0;
+    presentation.glWindow = 0;
+    presentation.glDeviceContext = 0;
     context_.reset();
     launch = Launch{};
-    resetWindowProcedure();
-    resetPacing();
+    input = {};
+    pacing = {};
     SceneTest::TearDown();
   }
   std::unique_ptr<testsupport::GlTestContext> context_;
@@ -51,29 +51,29 @@ class FrameLoopTest : public scenefixture::SceneTest {
 
 TEST_F(FrameLoopTest, FliesWithTheRatePacingMeasuredAndRunsTheAutopilotsInTheSameFrame) {
   for (int k = 1; k < kPlaneCount; ++k) {
-    planes[k].autopilotOn = true;
-    planes[k].PlaneState = 1;
+    scene.planes[k].autopilotOn = true;
+    scene.planes[k].PlaneState = 1;
   }
-  const int leadState = planes[0].PlaneState;
+  const int leadState = scene.planes[0].PlaneState;
   ASSERT_EQ(runFrame(), FrameEnd::None);
   // The first frame measures 0.1 frames per second: below 10, so a speed factor of 1.
-  EXPECT_FLOAT_EQ(fpsNow, 0.1f);
-  EXPECT_FLOAT_EQ(flightRate, 0.1f);
-  EXPECT_EQ(speedFactor, 1);
+  EXPECT_FLOAT_EQ(pacing.fpsNow, 0.1f);
+  EXPECT_FLOAT_EQ(flight.fpsNow, 0.1f);
+  EXPECT_EQ(flight.speedFactor, 1);
   int planned = 0;
-  for (int k = 1; k < kPlaneCount; ++k) planned += planes[k].PlaneState != 1;
+  for (int k = 1; k < kPlaneCount; ++k) planned += scene.planes[k].PlaneState != 1;
   EXPECT_GT(planned, 0);  // routes were planned in this frame
-  EXPECT_EQ(planes[0].PlaneState, leadState);  // plane 0 has no autopilot
+  EXPECT_EQ(scene.planes[0].PlaneState, leadState);  // plane 0 has no autopilot
 }
 
 TEST_F(FrameLoopTest, DrawsOnlyWhileTheWindowIsActive) {
   // Drawing the scene makes the sphere list; an inactive window's frame never draws.
-  windowActive = false;
+  input.windowActive = false;
   EXPECT_EQ(runFrame(), FrameEnd::None);
-  EXPECT_EQ(sphereList, 0u);
-  windowActive = true;
+  EXPECT_EQ(view.sphereList, 0u);
+  input.windowActive = true;
   EXPECT_EQ(runFrame(), FrameEnd::None);
-  EXPECT_NE(sphereList, 0u);
+  EXPECT_NE(view.sphereList, 0u);
 }
 
 TEST_F(FrameLoopTest, AnEscapePressEndsTheRunAtTheNextFrameEvenWhenAlreadyReleased) {
@@ -90,11 +90,11 @@ TEST_F(FrameLoopTest, AnEscapePressEndsTheRunAtTheNextFrameEvenWhenAlreadyReleas
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    resetWindowProcedure();
+    input = {};
     launch.exitOnEscape = c.exitOnEscape;
     EXPECT_EQ(runFrame(), FrameEnd::None);
-    windowProcedure(glWindow, platform::kMsgKeyDown, platform::kVkEscape, 0);
-    if (c.release) windowProcedure(glWindow, platform::kMsgKeyUp, platform::kVkEscape, 0);
+    windowProcedure(presentation.glWindow, platform::kMsgKeyDown, platform::kVkEscape, 0);
+    if (c.release) windowProcedure(presentation.glWindow, platform::kMsgKeyUp, platform::kVkEscape, 0);
     EXPECT_EQ(runFrame(), c.expected);
   }
 }

@@ -25,7 +25,7 @@ class GlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(testsupport::ensureTestDisplay()); }
   void TearDown() override {
-    if (glWindow) closeGlWindow();
+    if (presentation.glWindow) closeGlWindow();
     platform::unregisterWindowClass("OpenGL");
     platform::Message message;
     while (platform::peekMessage(message)) {
@@ -112,13 +112,13 @@ TEST_F(GlWindowTest, InitRenderStateSetsTheFixedStateAndNothingElse) {
 TEST_F(GlWindowTest, OpensAWindowWithACurrentContextAndClosesEverything) {
   ASSERT_TRUE(openGlWindow("Start", 160, 120, 32, false, platform::WindowStyle::Overlapped, 0,
                            windowProcedure, ""));
-  EXPECT_FALSE(fullscreen);
-  ASSERT_NE(glWindow, 0u);
-  EXPECT_NE(glDeviceContext, 0u);
-  EXPECT_NE(glRenderContext, 0u);
+  EXPECT_FALSE(presentation.fullscreen);
+  ASSERT_NE(presentation.glWindow, 0u);
+  EXPECT_NE(presentation.glDeviceContext, 0u);
+  EXPECT_NE(presentation.glRenderContext, 0u);
   EXPECT_NE(glXGetCurrentContext(), nullptr);
   int width = 0, height = 0;
-  ASSERT_TRUE(platform::getClientSize(glWindow, width, height));
+  ASSERT_TRUE(platform::getClientSize(presentation.glWindow, width, height));
   EXPECT_EQ(width, 160);
   EXPECT_EQ(height, 120);
   GLint viewport[4] = {};
@@ -126,12 +126,12 @@ TEST_F(GlWindowTest, OpensAWindowWithACurrentContextAndClosesEverything) {
   EXPECT_EQ(viewport[2], 160);
   EXPECT_EQ(viewport[3], 120);
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-  const platform::WindowHandle window = glWindow;
+  const platform::WindowHandle window = presentation.glWindow;
 
   closeGlWindow();
-  EXPECT_EQ(glWindow, 0u);
-  EXPECT_EQ(glDeviceContext, 0u);
-  EXPECT_EQ(glRenderContext, 0u);
+  EXPECT_EQ(presentation.glWindow, 0u);
+  EXPECT_EQ(presentation.glDeviceContext, 0u);
+  EXPECT_EQ(presentation.glRenderContext, 0u);
   EXPECT_EQ(glXGetCurrentContext(), nullptr);
   EXPECT_FALSE(platform::getClientSize(window, width, height));  // destroyed
   EXPECT_TRUE(classReleased());
@@ -146,9 +146,9 @@ TEST_F(GlWindowTest, PreviewChildFillsItsParentAndLeavesTheDisplayAlone) {
 
   ASSERT_TRUE(openGlWindow("Vantorel", 200, 150, 32, false, platform::WindowStyle::Child, host,
                            windowProcedure, ""));
-  EXPECT_FALSE(fullscreen);
+  EXPECT_FALSE(presentation.fullscreen);
   int width = 0, height = 0;
-  ASSERT_TRUE(platform::getClientSize(glWindow, width, height));
+  ASSERT_TRUE(platform::getClientSize(presentation.glWindow, width, height));
   EXPECT_EQ(width, 200);
   EXPECT_EQ(height, 150);
   closeGlWindow();
@@ -160,7 +160,7 @@ TEST_F(GlWindowTest, PreviewChildFillsItsParentAndLeavesTheDisplayAlone) {
 TEST_F(GlWindowTest, FullScreenAtTheScreensOwnSizeNeedsNoQuestion) {
   ASSERT_TRUE(openGlWindow("Start", 640, 480, 32, true, platform::WindowStyle::Overlapped, 0,
                            windowProcedure, ""));
-  EXPECT_TRUE(fullscreen);
+  EXPECT_TRUE(presentation.fullscreen);
   closeGlWindow();
   EXPECT_TRUE(classReleased());
 }
@@ -188,7 +188,7 @@ TEST_F(GlWindowTest, FailuresShowTheirMessageAndRelease) {
     EXPECT_TRUE(answer.answered());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: Window Creation Error."),
               std::string::npos);
-    EXPECT_EQ(glWindow, 0u);
+    EXPECT_EQ(presentation.glWindow, 0u);
     EXPECT_TRUE(classReleased());
   }
 }
@@ -219,7 +219,7 @@ TEST_F(GlWindowTest, RefusedFullScreenAnsweredNoCloses) {
                       "Use Windowed Mode Instead?"),
             std::string::npos);
   EXPECT_NE(text.find("ERROR: Program Will Now Close."), std::string::npos);
-  EXPECT_EQ(glWindow, 0u);
+  EXPECT_EQ(presentation.glWindow, 0u);
   EXPECT_FALSE(classReleased());  // the class stays registered after No
 }
 
@@ -232,9 +232,9 @@ TEST_F(GlWindowTest, RefusedFullScreenAnsweredYesOpensANormalWindow) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "GL: The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
             "Mode Instead?\n");
-  EXPECT_FALSE(fullscreen);
+  EXPECT_FALSE(presentation.fullscreen);
   int width = 0, height = 0;
-  ASSERT_TRUE(platform::getClientSize(glWindow, width, height));
+  ASSERT_TRUE(platform::getClientSize(presentation.glWindow, width, height));
   EXPECT_EQ(width, 320);
   EXPECT_EQ(height, 200);
   closeGlWindow();

@@ -170,7 +170,7 @@ TEST_F(TextureSetTest, LoadsAllTwelveInOrderAndEnablesTexturing) {
     EXPECT_EQ(level0(GL_TEXTURE_HEIGHT), side);
   }
   EXPECT_EQ(names.size(), 12u);
-  EXPECT_EQ(*textureSet[11].slot, texInfo[5]);
+  EXPECT_EQ(*textureSet[11].slot, textures.texInfo[5]);
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 

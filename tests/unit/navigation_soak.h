@@ -40,8 +40,8 @@ inline SoakResult runSoak(long frames, float fpsNow) {
   int lastIndex[kPlaneCount];
   long arrivals[kPlaneCount] = {};
   for (int k = 0; k < kPlaneCount; ++k) {
-    lastState[k] = planes[k].PlaneState;
-    lastIndex[k] = planes[k].pathIndex;
+    lastState[k] = scene.planes[k].PlaneState;
+    lastIndex[k] = scene.planes[k].pathIndex;
   }
   auto fail = [&r](int k, long frame, const std::string& what) {
     if (r.firstProblem.empty()) {
@@ -54,7 +54,7 @@ inline SoakResult runSoak(long frames, float fpsNow) {
     updateFlight(fpsNow);
     runAutopilots();
     for (int k = 1; k < kPlaneCount; ++k) {
-      const Plane& p = planes[k];
+      const Plane& p = scene.planes[k];
       if (!p.autopilotOn) fail(k, frame, "autopilot switched itself off");
       const int n = p.PFpathLength;
       if (lastState[k] == 1 && p.PlaneState != 1) {
@@ -71,10 +71,10 @@ inline SoakResult runSoak(long frames, float fpsNow) {
       lastState[k] = p.PlaneState;
       lastIndex[k] = p.pathIndex;
     }
-    if (planes[0].autopilotOn) fail(0, frame, "plane 0 has an autopilot");
+    if (scene.planes[0].autopilotOn) fail(0, frame, "plane 0 has an autopilot");
     simulationStep();
     for (int k = 0; k < kPlaneCount; ++k) {
-      const Plane& p = planes[k];
+      const Plane& p = scene.planes[k];
       for (dBodyID b : {p.tailBody, p.leftTipBody, p.rightTipBody, p.fuselageBody, p.wingBody})
         if (!finitePosition(b)) fail(k, frame, "position is not finite");
     }

@@ -23,21 +23,21 @@ constexpr float kFrameRate = 60;  // the measured rate the tests fly at unless t
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedRate_ = flightRate;
-    savedGravity_ = sGravity;
-    savedZforce_ = zforce;
-    savedDesiredZ_ = desiredZ;
-    flightRate = kFrameRate;
+    savedRate_ = flight.fpsNow;
+    savedGravity_ = settings.sGravity;
+    savedZforce_ = tuning.zforce;
+    savedDesiredZ_ = tuning.desiredZ;
+    flight.fpsNow = kFrameRate;
     pinRandomSeed(seed());
-    buildScene(sGravity);
+    buildScene(settings.sGravity);
   }
   void TearDown() override {
     destroyWorld();
     unpinRandomSeed();
-    flightRate = savedRate_;
-    sGravity = savedGravity_;
-    zforce = savedZforce_;
-    desiredZ = savedDesiredZ_;
+    flight.fpsNow = savedRate_;
+    settings.sGravity = savedGravity_;
+    tuning.zforce = savedZforce_;
+    tuning.desiredZ = savedDesiredZ_;
   }
   virtual std::uint32_t seed() const { return kSeed; }
 
@@ -49,7 +49,7 @@ class SceneTest : public ::testing::Test {
 inline int worldBodyCount() {
   std::FILE* file = std::tmpfile();
   if (!file) return -1;
-  dWorldExportDIF(world, file, "");
+  dWorldExportDIF(scene.world, file, "");
   std::rewind(file);
   int count = 0;
   char line[512];
@@ -81,7 +81,7 @@ inline int contactJointsOf(dBodyID a) {
 
 // The five bodies of plane k, in construction order.
 inline void planeBodies(int k, dBodyID (&bodies)[5]) {
-  const Plane& p = planes[k];
+  const Plane& p = scene.planes[k];
   bodies[0] = p.tailBody;
   bodies[1] = p.rightTipBody;
   bodies[2] = p.leftTipBody;

@@ -39,11 +39,11 @@ class SaverRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testsupport::ensureTestDisplay());
-    resetWindowProcedure();
-    desiredFps = 0;
+    input = {};
+    pacing.desiredFps = 0;
   }
   void TearDown() override {
-    resetWindowProcedure();
+    input = {};
     platform::Message message;
     while (platform::peekMessage(message)) {
     }
@@ -56,9 +56,9 @@ TEST_F(SaverRunTest, ShowEndsOnAQuitRequestWithItsCodeAndTearsDown) {
   platform::postQuitMessage(7);
   EXPECT_EQ(saverMain("/s"), 7);
   EXPECT_EQ(launch.mode, SaverMode::Show);
-  EXPECT_EQ(desiredFps, static_cast<float>(dFps));
-  EXPECT_EQ(glWindow, 0u);
-  EXPECT_EQ(glRenderContext, 0u);
+  EXPECT_EQ(pacing.desiredFps, static_cast<float>(settings.dFps));
+  EXPECT_EQ(presentation.glWindow, 0u);
+  EXPECT_EQ(presentation.glRenderContext, 0u);
 
   char exe[PATH_MAX] = {};
   ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
@@ -69,10 +69,10 @@ TEST_F(SaverRunTest, ShowEndsOnAQuitRequestWithItsCodeAndTearsDown) {
 }
 
 TEST_F(SaverRunTest, EscapeHeldEndsTheShowAfterOneFrame) {
-  keys[platform::kVkEscape] = 1;
+  input.keys[platform::kVkEscape] = 1;
   // Returns at the end of the first frame with Escape's code, whatever the last message was.
   EXPECT_EQ(saverMain("-S"), static_cast<int>(platform::kVkEscape));
-  EXPECT_EQ(glWindow, 0u);
+  EXPECT_EQ(presentation.glWindow, 0u);
 }
 
 TEST_F(SaverRunTest, PreviewRunsInItsHostWithoutTheStoredFrameRate) {
@@ -84,8 +84,8 @@ TEST_F(SaverRunTest, PreviewRunsInItsHostWithoutTheStoredFrameRate) {
   platform::postQuitMessage(0);
   EXPECT_EQ(saverMain(("/p " + std::to_string(host)).c_str()), 0);
   EXPECT_EQ(launch.mode, SaverMode::Preview);
-  EXPECT_EQ(desiredFps, 0.0f);
-  EXPECT_EQ(glWindow, 0u);
+  EXPECT_EQ(pacing.desiredFps, 0.0f);
+  EXPECT_EQ(presentation.glWindow, 0u);
   platform::destroyWindow(host);
   platform::unregisterWindowClass("VantorelHost");
 }

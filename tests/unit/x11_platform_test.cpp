@@ -107,14 +107,14 @@ TEST_F(X11PlatformTest, AutoRepeatGivesRepeatedKeyDownsAndOneKeyUp) {
 TEST_F(X11PlatformTest, HeldCtrlRepeatsItsKeyDownAndKeepsTogglingTheAutopilots) {
   static bool registered = platform::registerWindowClass("VantorelCtrlTest", windowProcedure);
   ASSERT_TRUE(registered);
-  resetWindowProcedure();
+  input = {};
   const platform::WindowHandle window = platform::createWindow(
       "VantorelCtrlTest", "ctrl test", platform::WindowStyle::Overlapped, 120, 80, 0);
   ASSERT_NE(window, 0u);
   platform::showWindow(window);
   takeMessages();
   xdotool("windowfocus --sync " + std::to_string(window));
-  for (int k = 1; k < kPlaneCount; ++k) planes[k].autopilotOn = false;
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
 
   int toggles = 0, downs = 0;
   bool on = false;
@@ -125,8 +125,8 @@ TEST_F(X11PlatformTest, HeldCtrlRepeatsItsKeyDownAndKeepsTogglingTheAutopilots) 
       if (message.window == window && message.kind == platform::kMsgKeyDown &&
           message.wParam == platform::kVkControl)
         ++downs;
-      if (planes[1].autopilotOn != on) {
-        on = planes[1].autopilotOn;
+      if (scene.planes[1].autopilotOn != on) {
+        on = scene.planes[1].autopilotOn;
         ++toggles;
       }
     }
@@ -142,7 +142,7 @@ TEST_F(X11PlatformTest, HeldCtrlRepeatsItsKeyDownAndKeepsTogglingTheAutopilots) 
   pump();
   EXPECT_GE(toggles, 4);
   EXPECT_EQ(toggles, downs);  // each key-down switched every autopilot over once
-  EXPECT_EQ(keys[platform::kVkControl], 0);
+  EXPECT_EQ(input.keys[platform::kVkControl], 0);
   // Released: no more repeats, however long the loop goes on.
   const int after = downs;
   for (int i = 0; i < 100; ++i) {
@@ -152,8 +152,8 @@ TEST_F(X11PlatformTest, HeldCtrlRepeatsItsKeyDownAndKeepsTogglingTheAutopilots) 
   EXPECT_EQ(downs, after);
   platform::destroyWindow(window);
   takeMessages();
-  resetWindowProcedure();
-  for (int k = 1; k < kPlaneCount; ++k) planes[k].autopilotOn = false;
+  input = {};
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
 }
 
 TEST_F(X11PlatformTest, WindowManagerCloseSizeMinimiseAndDestroyBecomeMessages) {
