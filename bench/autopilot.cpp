@@ -10,21 +10,20 @@
 #include "physics/random.h"
 #include "physics/scene.h"
 #include "physics/simulation_step.h"
-#include "shell/frame_pacing.h"
+#include "settings/settings.h"
 #include "tests/unit/navigation_soak.h"
 
 namespace {
 
 void BM_AutopilotTenPlanesPerFrame(benchmark::State& state) {
   pinRandomSeed(7);
-  buildScene();
-  fpsNow = 60;
+  buildScene(settings.sGravity);
   long plans = 0;
-  // The autopilot flags stay off so that updateFlight leaves the autopilots to this loop, which
-  // runs them where updateFlight would: after lift and damping, before the simulation step.
+  // The ten steps run where the frame runs them: after lift and damping, before the
+  // simulation step.
   for (auto _ : state) {
-    updateFlight();
-    for (int k = 1; k < kPlaneCount; ++k) plans += planes[k].PlaneState == 1;
+    updateFlight(60);
+    for (int k = 1; k < kPlaneCount; ++k) plans += scene.planes[k].PlaneState == 1;
     const auto start = std::chrono::steady_clock::now();
     for (int k = 1; k < kPlaneCount; ++k) runAutopilot(k);
     const auto end = std::chrono::steady_clock::now();
@@ -40,9 +39,8 @@ BENCHMARK(BM_AutopilotTenPlanesPerFrame)->UseManualTime()->Iterations(20000);
 void BM_NavigationSoak20000Frames(benchmark::State& state) {
   for (auto _ : state) {
     pinRandomSeed(11);
-    buildScene();
-    fpsNow = 60;
-    const navigationsoak::SoakResult r = navigationsoak::runSoak(20000);
+    buildScene(settings.sGravity);
+    const navigationsoak::SoakResult r = navigationsoak::runSoak(20000, 60);
     state.counters["routes"] = static_cast<double>(r.routesPlanned);
     state.counters["arrivals"] = static_cast<double>(r.destinationsReached);
     state.counters["planes_arrived"] = r.planesThatArrived;

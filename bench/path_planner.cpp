@@ -31,18 +31,18 @@ int vertexOf(int x, int y) { return x * kGridSize + y; }
 // walls in (10, 10) on its four sides.
 void buildCity(unsigned seed, bool encloseGoal) {
   std::mt19937 rng(seed);
-  for (auto& column : grid)
+  for (auto& column : scene.grid)
     for (GridCell& cell : column) cell = GridCell{};
   int placed = 0;
   while (placed < kBlockCount) {
     const int x = static_cast<int>(rng() % 24), y = static_cast<int>(rng() % 24);
-    if (grid[x][y].blocked || x <= 4 || y <= 4) continue;
-    grid[x][y].blocked = true;
+    if (scene.grid[x][y].blocked || x <= 4 || y <= 4) continue;
+    scene.grid[x][y].blocked = true;
     ++placed;
   }
   if (encloseGoal) {
-    grid[10][10].blocked = false;
-    for (const Cell& c : {Cell{9, 10}, Cell{11, 10}, Cell{10, 9}, Cell{10, 11}}) grid[c.first][c.second].blocked = true;
+    scene.grid[10][10].blocked = false;
+    for (const Cell& c : {Cell{9, 10}, Cell{11, 10}, Cell{10, 9}, Cell{10, 11}}) scene.grid[c.first][c.second].blocked = true;
   }
   resetPlanner();
 }
@@ -54,7 +54,7 @@ std::vector<std::pair<Cell, Cell>> randomQueries(unsigned seed, int count) {
   while (static_cast<int>(queries.size()) < count) {
     const Cell s(static_cast<int>(rng() % 25), static_cast<int>(rng() % 25));
     const Cell g(static_cast<int>(rng() % 25), static_cast<int>(rng() % 25));
-    if (s == g || grid[s.first][s.second].blocked || grid[g.first][g.second].blocked) continue;
+    if (s == g || scene.grid[s.first][s.second].blocked || scene.grid[g.first][g.second].blocked) continue;
     queries.emplace_back(s, g);
   }
   return queries;
@@ -70,13 +70,13 @@ Graph cityGraph() {
   Graph g(kCellCount);
   for (int x = 0; x < kGridSize; ++x) {
     for (int y = 0; y < kGridSize; ++y) {
-      if (grid[x][y].blocked) continue;
+      if (scene.grid[x][y].blocked) continue;
       for (int ny = y - 1; ny <= y + 1; ++ny) {
         for (int nx = x - 1; nx <= x + 1; ++nx) {
           if (nx < 0 || nx >= kGridSize || ny < 0 || ny >= kGridSize) continue;
-          if ((nx == x && ny == y) || grid[nx][ny].blocked) continue;
+          if ((nx == x && ny == y) || scene.grid[nx][ny].blocked) continue;
           const bool diagonal = nx != x && ny != y;
-          if (diagonal && (grid[nx][y].blocked || grid[x][ny].blocked)) continue;
+          if (diagonal && (scene.grid[nx][y].blocked || scene.grid[x][ny].blocked)) continue;
           boost::add_edge(vertexOf(x, y), vertexOf(nx, ny), diagonal ? 14 : 10, g);
         }
       }
@@ -132,10 +132,10 @@ bool boostSearch(const Graph& g, BoostMaps& maps, Cell from, Cell to) {
 }
 
 bool ourSearch(Cell from, Cell to) {
-  pathStart = {from.first, from.second};
-  pathEnd = {to.first, to.second};
+  planner.pathStart = {from.first, from.second};
+  planner.pathEnd = {to.first, to.second};
   findPath(kPlane);
-  return pathFound == 1;
+  return planner.pathFound == 1;
 }
 
 // Both searches must agree on which goals are reachable before their times mean anything.
@@ -208,7 +208,7 @@ std::vector<Cell> enclosedStarts() {
   std::vector<Cell> starts;
   while (starts.size() < 64) {
     const Cell s(static_cast<int>(rng() % 25), static_cast<int>(rng() % 25));
-    if (!grid[s.first][s.second].blocked && s != Cell{10, 10}) starts.push_back(s);
+    if (!scene.grid[s.first][s.second].blocked && s != Cell{10, 10}) starts.push_back(s);
   }
   return starts;
 }

@@ -18,7 +18,7 @@
 #include "physics/random.h"
 #include "physics/scene.h"
 #include "physics/simulation_step.h"
-#include "shell/frame_pacing.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -33,15 +33,16 @@ struct BodyState {
 // World states to measure: just after the start (crates falling, planes dropping toward the
 // hover height) and long after it (everything settled, the planes hovering).
 const int kWarmFrames[] = {100, 6000};
+constexpr float kFrameRate = 60;  // the measured rate the forces are scaled for
 std::map<int, std::vector<BodyState>> snapshots;
 
 std::vector<dBodyID> allBodies() {
   std::vector<dBodyID> bodies;
-  for (const BodyGeom& c : crates) bodies.push_back(c.body);
-  for (auto& shed : sheds)
+  for (const BodyGeom& c : scene.crates) bodies.push_back(c.body);
+  for (auto& shed : scene.sheds)
     for (const BodyGeom& box : shed) bodies.push_back(box.body);
-  bodies.push_back(tallBoxBody);
-  for (const Plane& p : planes)
+  bodies.push_back(scene.tallBoxBody);
+  for (const Plane& p : scene.planes)
     for (dBodyID b : {p.tailBody, p.rightTipBody, p.leftTipBody, p.fuselageBody, p.wingBody})
       bodies.push_back(b);
   return bodies;
@@ -94,7 +95,7 @@ void bareNearCallback(void*, dGeomID o1, dGeomID o2) {
     contact[i].surface.bounce = 0.1f;
     contact[i].surface.bounce_vel = 0.1f;
     contact[i].surface.soft_cfm = 0.01f;
-    dJointAttach(dJointCreateContact(world, contactGroup, &contact[i]), b1, b2);
+    dJointAttach(dJointCreateContact(scene.world, scene.contactGroup, &contact[i]), b1, b2);
   }
   bareContacts += n;
 }
@@ -112,15 +113,15 @@ int contactsOnBodies() {
 
 void countContacts(benchmark::State& state, const std::vector<BodyState>& snap) {
   restore(snap);
-  dSpaceCollide(space, nullptr, nearCallback);
+  dSpaceCollide(scene.space, nullptr, nearCallback);
   state.counters["contacts_full"] = contactsOnBodies();
-  dJointGroupEmpty(contactGroup);
+  dJointGroupEmpty(scene.contactGroup);
   restore(snap);
   bareContacts = 0;
-  dSpaceCollide(space, nullptr, bareNearCallback);
+  dSpaceCollide(scene.space, nullptr, bareNearCallback);
   state.counters["contacts_bare"] = contactsOnBodies();
   state.counters["contacts_bare_all"] = bareContacts;
-  dJointGroupEmpty(contactGroup);
+  dJointGroupEmpty(scene.contactGroup);
 }
 
 void BM_FullFrame(benchmark::State& state) {
@@ -130,7 +131,7 @@ void BM_FullFrame(benchmark::State& state) {
     state.PauseTiming();
     restore(snap);
     state.ResumeTiming();
-    updateFlight();
+    updateFlight(kFrameRate);
     simulationStep();
   }
 }
@@ -142,9 +143,9 @@ void BM_BareFrame(benchmark::State& state) {
     state.PauseTiming();
     restore(snap);
     state.ResumeTiming();
-    dSpaceCollide(space, nullptr, bareNearCallback);
-    dWorldQuickStep(world, 0.05f);
-    dJointGroupEmpty(contactGroup);
+    dSpaceCollide(scene.space, nullptr, bareNearCallback);
+    dWorldQuickStep(scene.world, 0.05f);
+    dJointGroupEmpty(scene.contactGroup);
   }
 }
 
@@ -167,14 +168,14 @@ void BM_FullVsBareInterleaved(benchmark::State& state) {
   for (auto _ : state) {
     restore(snap);
     double t0 = threadSeconds();
-    updateFlight();
+    updateFlight(kFrameRate);
     simulationStep();
     double t1 = threadSeconds();
     restore(snap);
     double t2 = threadSeconds();
-    dSpaceCollide(space, nullptr, bareNearCallback);
-    dWorldQuickStep(world, 0.05f);
-    dJointGroupEmpty(contactGroup);
+    dSpaceCollide(scene.space, nullptr, bareNearCallback);
+    dWorldQuickStep(scene.world, 0.05f);
+    dJointGroupEmpty(scene.contactGroup);
     double t3 = threadSeconds();
     full.push_back(t1 - t0);
     bare.push_back(t3 - t2);
@@ -192,7 +193,7 @@ void BM_UpdateFlightOnly(benchmark::State& state) {
     state.PauseTiming();
     restore(snap);
     state.ResumeTiming();
-    updateFlight();
+    updateFlight(kFrameRate);
   }
 }
 
@@ -201,8 +202,8 @@ template <dNearCallback* callback>
 void collideOnly(benchmark::State& state) {
   restore(snapshots[static_cast<int>(state.range(0))]);
   for (auto _ : state) {
-    dSpaceCollide(space, nullptr, callback);
-    dJointGroupEmpty(contactGroup);
+    dSpaceCollide(scene.space, nullptr, callback);
+    dJointGroupEmpty(scene.contactGroup);
   }
 }
 
@@ -214,10 +215,10 @@ void BM_QuickStepOnly(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     restore(snap);
-    dSpaceCollide(space, nullptr, nearCallback);
+    dSpaceCollide(scene.space, nullptr, nearCallback);
     state.ResumeTiming();
-    dWorldQuickStep(world, 0.05f);
-    dJointGroupEmpty(contactGroup);
+    dWorldQuickStep(scene.world, 0.05f);
+    dJointGroupEmpty(scene.contactGroup);
   }
 }
 
@@ -256,12 +257,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   pinRandomSeed(20240611);
-  fpsNow = 60;
-  buildScene();
+  buildScene(settings.sGravity);
   int frame = 0;
   for (int warm : kWarmFrames) {
     for (; frame < warm; ++frame) {
-      updateFlight();
+      updateFlight(kFrameRate);
       simulationStep();
     }
     snapshots[warm] = takeSnapshot();

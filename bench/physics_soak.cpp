@@ -14,7 +14,7 @@
 #include "physics/random.h"
 #include "physics/scene.h"
 #include "physics/simulation_step.h"
-#include "shell/frame_pacing.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ bool bodyIsFinite(dBodyID b) {
 
 int nonFiniteBodies() {
   int bad = 0;
-  for (const BodyGeom& c : crates) bad += !bodyIsFinite(c.body);
-  for (auto& shed : sheds)
+  for (const BodyGeom& c : scene.crates) bad += !bodyIsFinite(c.body);
+  for (auto& shed : scene.sheds)
     for (const BodyGeom& box : shed) bad += !bodyIsFinite(box.body);
-  bad += !bodyIsFinite(tallBoxBody);
-  for (const Plane& p : planes)
+  bad += !bodyIsFinite(scene.tallBoxBody);
+  for (const Plane& p : scene.planes)
     for (dBodyID b : {p.tailBody, p.rightTipBody, p.leftTipBody, p.fuselageBody, p.wingBody})
       bad += !bodyIsFinite(b);
   return bad;
@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   pinRandomSeed(seed);
-  fpsNow = 60;
-  buildScene();
+  buildScene(settings.sGravity);
 
   float low[kPlaneCount], high[kPlaneCount];
   for (int k = 0; k < kPlaneCount; ++k) low[k] = 1e30f, high[k] = -1e30f;
@@ -78,7 +77,7 @@ int main(int argc, char** argv) {
   long rssAtSettle = 0;
   const double start = seconds();
   for (int frame = 0; frame < frames; ++frame) {
-    updateFlight();
+    updateFlight(60);
     simulationStep();
     if (firstBadFrame < 0 && nonFiniteBodies() > 0) firstBadFrame = frame;
     if (frame == kSettleFrames) {
@@ -87,7 +86,7 @@ int main(int argc, char** argv) {
     }
     if (frame < kSettleFrames) continue;
     for (int k = 0; k < kPlaneCount; ++k) {
-      const float z = dBodyGetPosition(planes[k].tailBody)[2];
+      const float z = dBodyGetPosition(scene.planes[k].tailBody)[2];
       low[k] = std::fmin(low[k], z);  // a NaN is caught by the finiteness check
       high[k] = std::fmax(high[k], z);
     }
@@ -102,9 +101,9 @@ int main(int argc, char** argv) {
   std::printf("non-finite pose or velocity: %s\n", ok ? "never" : "yes");
   if (!ok) std::printf("  first at frame %d\n", firstBadFrame);
   std::printf("tail sphere height after frame %d (desiredZ %.2f, band +-%.2f):\n", kSettleFrames,
-              desiredZ, kBand);
+              tuning.desiredZ, kBand);
   for (int k = 0; k < kPlaneCount; ++k) {
-    const bool inBand = low[k] >= desiredZ - kBand && high[k] <= desiredZ + kBand;
+    const bool inBand = low[k] >= tuning.desiredZ - kBand && high[k] <= tuning.desiredZ + kBand;
     ok = ok && inBand;
     std::printf("  plane %2d: %.4f .. %.4f %s\n", k, low[k], high[k], inBand ? "" : "OUT OF BAND");
   }

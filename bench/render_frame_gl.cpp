@@ -1,5 +1,5 @@
-// The show's frame under llvmpipe, next to its floor: one bare physics step plus a minimal GL
-// replay of the same draw calls and the swap. Also where the time of a frame goes.
+// The show's frame (runFrame, as the loop runs it) under llvmpipe, next to its floor: one
+// physics step plus a minimal GL replay of the same draw calls and the swap.
 // Runs on a private X server (VANTOREL_TEST_DISPLAY=:N uses a given one; give it a screen of
 // at least 1920 x 1080 for the large size).
 #include <benchmark/benchmark.h>
@@ -24,8 +24,8 @@
 #include "render/primitives.h"
 #include "render/scene_renderer.h"
 #include "settings/settings.h"
+#include "shell/frame_loop.h"
 #include "shell/frame_pacing.h"
-#include "shell/keyboard_controls.h"
 #include "test_display.h"
 
 namespace {
@@ -51,17 +51,17 @@ testsupport::GlTestContext* stageFor(int index) {
     const Size size = kSizes[index];
     stage.context = std::make_unique<testsupport::GlTestContext>(size.width, size.height);
     if (!stage.context->ok()) return nullptr;
-    sphereList = 0;
-    glWindow = stage.context->window();
-    glDeviceContext = stage.context->deviceContext();
-    initRenderState();
+    view.sphereList = 0;
+    presentation.glWindow = stage.context->window();
+    presentation.glDeviceContext = stage.context->deviceContext();
+    initRenderState("");
     resizeViewport(size.width, size.height);
     if (!sceneBuilt) {
-      buildScene();
+      buildScene(settings.sGravity);
       sceneBuilt = true;
     }
     buildOverlayFont();
-    desiredFps = 999999.0f;  // the show's default: never throttled
+    pacing.desiredFps = 999999.0f;  // the show's default: never throttled
   }
   return stage.context.get();
 }
@@ -94,9 +94,9 @@ void poseMatrix(const dReal* p, const dReal* r, GLfloat* m) {
 
 Replay captureReplay() {
   Replay replay;
-  const dReal* f = dBodyGetPosition(planes[0].fuselageBody);
+  const dReal* f = dBodyGetPosition(scene.planes[0].fuselageBody);
   dVector3 eye;
-  dBodyGetRelPointPos(planes[0].fuselageBody, -30, 0, 10, eye);
+  dBodyGetRelPointPos(scene.planes[0].fuselageBody, -30, 0, 10, eye);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
@@ -106,13 +106,13 @@ Replay captureReplay() {
 
   char text[256];
   std::snprintf(text, sizeof text, "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
-                0.0, 0.1, double(sGravity), double(boxMass), 0, 0);
+                0.0, 0.1, double(settings.sGravity), double(settings.boxMass), 0, 0);
   replay.lines[0] = text;
   std::snprintf(text, sizeof text, "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]",
-                16.0, 20.0, 11.25, double(zforce), double(zinc));
+                16.0, 20.0, 11.25, double(tuning.zforce), double(tuning.zinc));
   replay.lines[1] = text;
   std::snprintf(text, sizeof text, "BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]",
-                0.0, 0.0, 0.0, double(desiredZ));
+                0.0, 0.0, 0.0, double(tuning.desiredZ));
   replay.lines[2] = text;
 
   const auto addGeomBox = [&](dGeomID g) {
@@ -135,18 +135,18 @@ Replay captureReplay() {
     sphere.radius = dGeomSphereGetRadius(g);
     replay.spheres.push_back(sphere);
   };
-  for (dGeomID block : blockGeoms) addGeomBox(block);
-  addGeomBox(billboardGeom);
-  for (const BodyGeom& crate : crates) addBodyBox(crate.body, crate.geom);
-  for (const Plane& plane : planes) {
+  for (dGeomID block : scene.blockGeoms) addGeomBox(block);
+  addGeomBox(scene.billboardGeom);
+  for (const BodyGeom& crate : scene.crates) addBodyBox(crate.body, crate.geom);
+  for (const Plane& plane : scene.planes) {
     addSphere(plane.tailGeom);
     addSphere(plane.leftTipGeom);
     addSphere(plane.rightTipGeom);
     addBodyBox(plane.fuselageBody, plane.fuselageGeom);
     addBodyBox(plane.wingBody, plane.wingGeom);
   }
-  addBodyBox(tallBoxBody, tallBoxGeom);
-  for (const auto& shed : sheds)
+  addBodyBox(scene.tallBoxBody, scene.tallBoxGeom);
+  for (const auto& shed : scene.sheds)
     for (const BodyGeom& box : shed) addBodyBox(box.body, box.geom);
   return replay;
 }
@@ -157,7 +157,7 @@ void replaySphere(const ReplaySphere& sphere) {
   glPushMatrix();
   glMultMatrixf(sphere.matrix);
   glScaled(sphere.radius, sphere.radius, sphere.radius);
-  glCallList(sphereList);
+  glCallList(view.sphereList);
   glPopMatrix();
   glDisable(GL_NORMALIZE);
 }
@@ -170,7 +170,7 @@ void replayFrame(const Replay& replay) {
   for (int k = 0; k < 3; ++k) {
     glRasterPos2f(-0.45f, rows[k]);
     glPushAttrib(GL_LIST_BIT);
-    glListBase(fontListBase - 32);
+    glListBase(presentation.fontListBase - 32);
     glCallLists(static_cast<GLsizei>(replay.lines[k].size()), GL_UNSIGNED_BYTE,
                 replay.lines[k].data());
     glPopAttrib();
@@ -198,11 +198,10 @@ double millisecondsBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// The show's loop body as the main loop runs it when no message waits, each step timed, then
-// the floor's GL part (replay and swap) timed on its own. The frame's own physics step is the
-// bare engine step of the same world, so floor = that step + replay + swap, measured side by
-// side every iteration. GL work queued while drawing is finished in the swap, so rasterising
-// shows under "swap". Reported time: the frame.
+// The show's frame as the loop runs it when no message waits (runFrame: held keys, pacing,
+// flight, autopilots, step, drawing, swap), then the floor timed on its own: one more physics
+// step of the same world and the GL replay with its swap. GL work queued while drawing is
+// finished in the swap. Reported time: the frame.
 // Arguments: size index, autopilots of planes 1..10 on, overlay font present.
 void BM_FrameAndFloor(benchmark::State& state) {
   auto* context = stageFor(static_cast<int>(state.range(0)));
@@ -210,45 +209,36 @@ void BM_FrameAndFloor(benchmark::State& state) {
   const bool autopilots = state.range(1) != 0;
   const bool overlay = state.range(2) != 0;
   for (int k = 1; k < kPlaneCount; ++k) {
-    planes[k].autopilotOn = autopilots;
-    planes[k].PlaneState = 1;
+    scene.planes[k].autopilotOn = autopilots;
+    scene.planes[k].PlaneState = 1;
   }
   if (!overlay) deleteOverlayFont();
   const platform::DeviceContext dc = context->deviceContext();
-  renderFrame();  // the sphere list exists from here on
+  beginGlFrame();
+  renderFrame({pacing.sleepTime, pacing.fpsNow, settings.sGravity, settings.boxMass});  // the sphere list exists from here on
   const Replay replay = captureReplay();
 
-  double keysPacing = 0, flight = 0, physics = 0, draw = 0, swap = 0, replaySwap = 0;
+  double frames = 0, physics = 0, replaySwap = 0;
   // The fastest of each, too: on a shared machine the minima are steadier than the means.
   double frameMin = 1e9, floorMin = 1e9;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    applyHeldKeys();
-    paceFrame();
+    runFrame();
     const auto t1 = Clock::now();
-    updateFlight();  // forces, the frame's clear, and the autopilots
-    const auto t2 = Clock::now();
     simulationStep();
-    const auto t3 = Clock::now();
-    renderFrame();
-    const auto t4 = Clock::now();
-    platform::swapBuffers(dc);
-    const auto t5 = Clock::now();
+    const auto t2 = Clock::now();
     replayFrame(replay);
     platform::swapBuffers(dc);
-    const auto t6 = Clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(t5 - t0).count());
-    keysPacing += millisecondsBetween(t0, t1);
-    flight += millisecondsBetween(t1, t2);
-    physics += millisecondsBetween(t2, t3);
-    draw += millisecondsBetween(t3, t4);
-    swap += millisecondsBetween(t4, t5);
-    replaySwap += millisecondsBetween(t5, t6);
-    frameMin = std::min(frameMin, millisecondsBetween(t0, t5));
-    floorMin = std::min(floorMin, millisecondsBetween(t2, t3) + millisecondsBetween(t5, t6));
+    const auto t3 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    frames += millisecondsBetween(t0, t1);
+    physics += millisecondsBetween(t1, t2);
+    replaySwap += millisecondsBetween(t2, t3);
+    frameMin = std::min(frameMin, millisecondsBetween(t0, t1));
+    floorMin = std::min(floorMin, millisecondsBetween(t1, t3));
   }
   const double n = static_cast<double>(state.iterations());
-  const double frame = (keysPacing + flight + physics + draw + swap) / n;
+  const double frame = frames / n;
   const double floor = (physics + replaySwap) / n;
   state.counters["frame_ms"] = frame;
   state.counters["floor_ms"] = floor;
@@ -256,14 +246,10 @@ void BM_FrameAndFloor(benchmark::State& state) {
   state.counters["frame_min_ms"] = frameMin;
   state.counters["floor_min_ms"] = floorMin;
   state.counters["ratio_min"] = frameMin / floorMin;
-  state.counters["keys_pace_ms"] = keysPacing / n;
-  state.counters["flight_ms"] = flight / n;
   state.counters["physics_ms"] = physics / n;
-  state.counters["draw_ms"] = draw / n;
-  state.counters["swap_ms"] = swap / n;
   state.counters["replay_swap_ms"] = replaySwap / n;
   state.SetLabel(std::to_string(context->width()) + "x" + std::to_string(context->height()));
-  for (int k = 1; k < kPlaneCount; ++k) planes[k].autopilotOn = false;
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
   if (!overlay) buildOverlayFont();
 }
 

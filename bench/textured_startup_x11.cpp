@@ -14,22 +14,19 @@
 #include <vector>
 
 #include "gl/image_texture.h"
-#include "shell/saver_main.h"
 #include "test_display.h"
 #include "test_pictures.h"
 
 namespace {
 
-void useCommittedImages() {
-  std::snprintf(moduleDirectory, sizeof moduleDirectory, "%s/", VANTOREL_ASSETS_DIR);
-}
+// The committed images, read as the program reads those beside it.
+const char* const kImageFolder = VANTOREL_ASSETS_DIR "/";
 
 void BM_LoadTextureSet(benchmark::State& state) {
   testsupport::GlTestContext context;
   if (!context.ok()) return state.SkipWithError("no GL context");
-  useCommittedImages();
   for (auto _ : state) {
-    if (!loadTextureSet()) return state.SkipWithError("the texture set did not load");
+    if (!loadTextureSet(kImageFolder)) return state.SkipWithError("the texture set did not load");
     glFinish();
     state.PauseTiming();
     for (const TextureSetEntry& entry : textureSet) {
@@ -44,12 +41,11 @@ BENCHMARK(BM_LoadTextureSet)->Unit(benchmark::kMillisecond);
 void BM_LoadImage(benchmark::State& state) {
   testsupport::GlTestContext context;
   if (!context.ok()) return state.SkipWithError("no GL context");
-  useCommittedImages();
   const TextureSetEntry& entry = textureSet[state.range(0)];
   state.SetLabel(entry.path);
   for (auto _ : state) {
     GLuint name = 0;
-    if (!loadImageTexture(entry.path, &name)) return state.SkipWithError("the image did not load");
+    if (!loadImageTexture(kImageFolder, entry.path, &name)) return state.SkipWithError("the image did not load");
     glFinish();
     state.PauseTiming();
     glDeleteTextures(1, &name);

@@ -7,12 +7,8 @@
 
 #include "gl/build_flavour.h"
 #include "gl/image_texture.h"
-#include "shell/window_procedure.h"
 
-platform::WindowHandle glWindow = 0;
-platform::DeviceContext glDeviceContext = 0;
-platform::RenderContext glRenderContext = 0;
-bool fullscreen = false;
+Presentation presentation;
 
 namespace {
 
@@ -37,22 +33,23 @@ bool failAfterClose(const char* text) {
 }  // namespace
 
 bool openGlWindow(const char* title, int width, int height, int bits, bool fullscreenRequested,
-                  platform::WindowStyle style, platform::WindowHandle parent) {
+                  platform::WindowStyle style, platform::WindowHandle parent,
+                  platform::WindowProcedure procedure, const char* imageFolder) {
   int outerWidth = width, outerHeight = height;
-  fullscreen = fullscreenRequested;
+  presentation.fullscreen = fullscreenRequested;
 
-  if (!platform::registerWindowClass(kClassName, windowProcedure)) {
+  if (!platform::registerWindowClass(kClassName, procedure)) {
     showError("Failed To Register The Window Class.");
     return false;
   }
 
-  if (fullscreen && !platform::changeDisplayMode(width, height, bits)) {
+  if (presentation.fullscreen && !platform::changeDisplayMode(width, height, bits)) {
     const auto answer = platform::messageBox(
         "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
         "Instead?",
         "GL", platform::MessageBoxButtons::YesNo, platform::MessageBoxIcon::Exclamation);
     if (answer == platform::MessageBoxResult::Yes) {
-      fullscreen = false;
+      presentation.fullscreen = false;
     } else {
       platform::messageBox("Program Will Now Close.", "ERROR", platform::MessageBoxButtons::Ok,
                            platform::MessageBoxIcon::Stop);
@@ -61,37 +58,38 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
   }
 
   platform::WindowStyle windowStyle = style;
-  if (fullscreen) {
+  if (presentation.fullscreen) {
     windowStyle = platform::WindowStyle::Popup;
     platform::showCursor(false);
   }
   platform::adjustWindowRect(windowStyle, outerWidth, outerHeight);
 
-  glWindow = platform::createWindow(kClassName, title, windowStyle, outerWidth, outerHeight, parent);
-  if (!glWindow) return failAfterClose("Window Creation Error.");
+  presentation.glWindow =
+      platform::createWindow(kClassName, title, windowStyle, outerWidth, outerHeight, parent);
+  if (!presentation.glWindow) return failAfterClose("Window Creation Error.");
 
   platform::PixelFormatRequest request;
   request.colorBits = bits;
   request.depthBits = 16;
   request.doubleBuffer = true;
 
-  glDeviceContext = platform::getDeviceContext(glWindow);
-  if (!glDeviceContext) return failAfterClose("Can't Create A GL Device Context.");
-  const int format = platform::choosePixelFormat(glDeviceContext, request);
+  presentation.glDeviceContext = platform::getDeviceContext(presentation.glWindow);
+  if (!presentation.glDeviceContext) return failAfterClose("Can't Create A GL Device Context.");
+  const int format = platform::choosePixelFormat(presentation.glDeviceContext, request);
   if (!format) return failAfterClose("Can't Find A Suitable PixelFormat.");
-  if (!platform::setPixelFormat(glDeviceContext, format))
+  if (!platform::setPixelFormat(presentation.glDeviceContext, format))
     return failAfterClose("Can't Set The PixelFormat.");
-  glRenderContext = platform::createRenderContext(glDeviceContext);
-  if (!glRenderContext) return failAfterClose("Can't Create A GL Rendering Context.");
-  if (!platform::makeCurrent(glDeviceContext, glRenderContext))
+  presentation.glRenderContext = platform::createRenderContext(presentation.glDeviceContext);
+  if (!presentation.glRenderContext) return failAfterClose("Can't Create A GL Rendering Context.");
+  if (!platform::makeCurrent(presentation.glDeviceContext, presentation.glRenderContext))
     return failAfterClose("Can't Activate The GL Rendering Context.");
 
-  platform::showWindow(glWindow);
+  platform::showWindow(presentation.glWindow);
   // Inside another program's window that program decides when the screen blanks.
   if (!parent) platform::holdOffScreenBlanking(true);
   resizeViewport(width, height);
 
-  if (!initRenderState()) {
+  if (!initRenderState(imageFolder)) {
     closeGlWindow();
     platform::messageBox("Initialization Failed.", "OpenGL! ERROR", platform::MessageBoxButtons::Ok,
                          platform::MessageBoxIcon::Exclamation);
@@ -101,24 +99,25 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
 }
 
 void closeGlWindow() {
-  if (fullscreen) {
+  if (presentation.fullscreen) {
     platform::restoreDisplayMode();
     platform::showCursor(true);
   }
-  if (glRenderContext) {
+  if (presentation.glRenderContext) {
     if (!platform::makeCurrent(0, 0)) showShutdownError("Release Of DC And RC Failed.");
-    if (!platform::deleteRenderContext(glRenderContext))
+    if (!platform::deleteRenderContext(presentation.glRenderContext))
       showShutdownError("Release Rendering Context Failed.");
-    glRenderContext = 0;
+    presentation.glRenderContext = 0;
   }
-  if (glDeviceContext && !platform::releaseDeviceContext(glWindow, glDeviceContext))
+  if (presentation.glDeviceContext &&
+      !platform::releaseDeviceContext(presentation.glWindow, presentation.glDeviceContext))
     showShutdownError("Release Device Context Failed.");
-  glDeviceContext = 0;
-  if (glWindow) {
+  presentation.glDeviceContext = 0;
+  if (presentation.glWindow) {
     platform::holdOffScreenBlanking(false);
-    if (!platform::destroyWindow(glWindow)) showShutdownError("Could Not Release hWnd.");
+    if (!platform::destroyWindow(presentation.glWindow)) showShutdownError("Could Not Release hWnd.");
   }
-  glWindow = 0;
+  presentation.glWindow = 0;
   if (!platform::unregisterWindowClass(kClassName)) showShutdownError("Could Not Unregister Class.");
 }
 
@@ -132,7 +131,7 @@ void resizeViewport(int width, int height) {
   glLoadIdentity();
 }
 
-bool initRenderState() {
+bool initRenderState(const char* imageFolder) {
   glShadeModel(GL_SMOOTH);
   glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
   glClearDepth(1.0);
@@ -140,5 +139,11 @@ bool initRenderState() {
   glDepthFunc(GL_LEQUAL);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   if (!kTextured) return true;
-  return loadTextureSet();
+  return loadTextureSet(imageFolder);
+}
+
+void beginGlFrame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  glTranslatef(0, 0, -1);
 }

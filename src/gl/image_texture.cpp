@@ -9,32 +9,32 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "shell/saver_main.h"
 
-GLuint texLowres = 0, texPac = 0, texMap = 0, texBb1 = 0, texBb3 = 0, texBb2 = 0;
-GLuint texInfo[6] = {};
+TextureSlots textures;
 
 // The order matters: the set stops at the first image that fails, leaving later slots 0.
 const TextureSetEntry textureSet[12] = {
-    {"data\\lowres.bmp", &texLowres}, {"data\\pac.bmp", &texPac}, {"data\\map.bmp", &texMap},
-    {"data\\bb1.jpg", &texBb1},       {"data\\bb3.gif", &texBb3}, {"data\\bb2.jpg", &texBb2},
-    {"info\\1.jpg", &texInfo[0]},     {"info\\2.jpg", &texInfo[1]}, {"info\\3.jpg", &texInfo[2]},
-    {"info\\4.jpg", &texInfo[3]},     {"info\\5.jpg", &texInfo[4]}, {"info\\6.jpg", &texInfo[5]},
+    {"data\\lowres.bmp", &textures.texLowres}, {"data\\pac.bmp", &textures.texPac},
+    {"data\\map.bmp", &textures.texMap},       {"data\\bb1.jpg", &textures.texBb1},
+    {"data\\bb3.gif", &textures.texBb3},       {"data\\bb2.jpg", &textures.texBb2},
+    {"info\\1.jpg", &textures.texInfo[0]},     {"info\\2.jpg", &textures.texInfo[1]},
+    {"info\\3.jpg", &textures.texInfo[2]},     {"info\\4.jpg", &textures.texInfo[3]},
+    {"info\\5.jpg", &textures.texInfo[4]},     {"info\\6.jpg", &textures.texInfo[5]},
 };
 
 // The power of two nearest to side on a logarithmic scale (182 rounds up to 256, 181 down to
 // 128); a side above maxSide becomes maxSide itself. A side below 1 counts as 1.
 // Needs a current GL context. The picture, the bitmap and the path live only for this call
 // and are released on every path; only the texture outlives it.
-bool loadImageTexture(const char* path, GLuint* slot) {
-  if (!path || !slot) return false;
+bool loadImageTexture(const char* folder, const char* path, GLuint* slot) {
+  if (!folder || !path || !slot) return false;
 
   // A URL is handed on as it is; anything else is relative to the program's folder. A path
   // that would not fit the buffer fails the load rather than being cut short.
-  char szPath[kPathCapacity + 1];
+  char szPath[platform::kPathCapacity + 1];
   const int length = std::strstr(path, "http://")
                          ? std::snprintf(szPath, sizeof szPath, "%s", path)
-                         : std::snprintf(szPath, sizeof szPath, "%s%s", moduleDirectory, path);
+                         : std::snprintf(szPath, sizeof szPath, "%s%s", folder, path);
   if (length < 0 || static_cast<std::size_t>(length) >= sizeof szPath) return false;
 
   platform::Picture* pPicture = platform::loadPicture(szPath);
@@ -76,9 +76,9 @@ bool loadImageTexture(const char* path, GLuint* slot) {
   return true;
 }
 
-bool loadTextureSet() {
+bool loadTextureSet(const char* folder) {
   for (const TextureSetEntry& entry : textureSet)
-    if (!loadImageTexture(entry.path, entry.slot)) return false;
+    if (!loadImageTexture(folder, entry.path, entry.slot)) return false;
   glEnable(GL_TEXTURE_2D);
   return true;
 }

@@ -5,12 +5,16 @@
 
 #include <cmath>
 
-extern GLuint texLowres, texPac, texMap, texBb1, texBb3, texBb2;
-extern GLuint texInfo[6];
+// One texture name per image of the textured build's set; 0 until it is loaded.
+struct TextureSlots {
+  GLuint texLowres = 0, texPac = 0, texMap = 0, texBb1 = 0, texBb3 = 0, texBb2 = 0;
+  GLuint texInfo[6] = {};
+};
+extern TextureSlots textures;
 
-// Loads path (relative to the program's folder unless it contains "http://") into a new
-// texture named into *slot; true on success, with the texture left bound.
-bool loadImageTexture(const char* path, GLuint* slot);
+// Loads path (relative to folder, which ends in a separator, unless it contains "http://") into
+// a new texture named into *slot; true on success, with the texture left bound.
+bool loadImageTexture(const char* folder, const char* path, GLuint* slot);
 // The power-of-two side for a picture side, given the largest texture side allowed.
 inline int textureSide(int side, int maxSide) {
   if (side > maxSide) return maxSide;
@@ -24,5 +28,6 @@ struct TextureSetEntry {
   GLuint* slot;
 };
 extern const TextureSetEntry textureSet[12];
-// Loads the set in order, stopping at the first failure; enables 2-D texturing when all loaded.
-bool loadTextureSet();
+// Loads the set from folder (the program's) in order, stopping at the first failure; enables
+// 2-D texturing when all loaded.
+bool loadTextureSet(const char* folder);

@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "gl/gl_window.h"
 #include "platform/platform.h"
-
-GLuint fontListBase = 0;
 
 namespace {
 
@@ -27,7 +26,7 @@ bool fontLive = false;
 // Needs a current rendering context. A glyph the platform can't supply gets an empty list,
 // so printing it draws nothing.
 void buildOverlayFont() {
-  fontListBase = glGenLists(kGlyphCount);
+  presentation.fontListBase = glGenLists(kGlyphCount);
   fontLive = true;
   std::vector<platform::GlyphBitmap> glyphs;
   platform::rasterizeGlyphs("arial", true, kCharHeight, kFirstCode, kGlyphCount, glyphs);
@@ -42,7 +41,7 @@ void buildOverlayFont() {
   glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
   static const GLubyte kNoBits[1] = {0};  // a blank glyph still gets a real pointer
   for (int i = 0; i < kGlyphCount; ++i) {
-    glNewList(fontListBase + static_cast<GLuint>(i), GL_COMPILE);
+    glNewList(presentation.fontListBase + static_cast<GLuint>(i), GL_COMPILE);
     if (static_cast<std::size_t>(i) < glyphs.size()) {
       const platform::GlyphBitmap& glyph = glyphs[static_cast<std::size_t>(i)];
       const bool hasBits = glyph.width > 0 && glyph.height > 0 && !glyph.bits.empty();
@@ -67,7 +66,7 @@ void printOverlay(const char* format, ...) {
 
   glPushAttrib(GL_LIST_BIT);
   // Unsigned arithmetic: base - 32 + code names the code's list even when the base is small.
-  glListBase(fontListBase - static_cast<GLuint>(kFirstCode));
+  glListBase(presentation.fontListBase - static_cast<GLuint>(kFirstCode));
   glCallLists(length, GL_UNSIGNED_BYTE, text);
   glPopAttrib();
 }
@@ -75,6 +74,6 @@ void printOverlay(const char* format, ...) {
 void deleteOverlayFont() {
   // Deleting again must not touch lists that have since been given the same names.
   if (!fontLive) return;
-  glDeleteLists(fontListBase, kGlyphCount);
+  glDeleteLists(presentation.fontListBase, kGlyphCount);
   fontLive = false;
 }

@@ -3,8 +3,6 @@
 
 #include <GL/gl.h>
 
-extern GLuint fontListBase;
-
 // Needs a current rendering context.
 void buildOverlayFont();
 // printf-style; draws at the current raster position. A null format draws nothing.

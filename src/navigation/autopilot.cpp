@@ -67,13 +67,13 @@ Bearing bearingTo(dBodyID fuselage, float tx, float ty) {
 // state 1 and tries another destination next frame.
 void planRoute(int k, Plane& plane) {
   const dReal* p = dBodyGetPosition(plane.fuselageBody);
-  pathStart = {startCellOf(p[0]), startCellOf(p[1])};
-  pathEnd.x = drawRandom() % kDestinationRange;
-  pathEnd.y = drawRandom() % kDestinationRange;
+  planner.pathStart = {startCellOf(p[0]), startCellOf(p[1])};
+  planner.pathEnd.x = drawRandom() % kDestinationRange;
+  planner.pathEnd.y = drawRandom() % kDestinationRange;
   findPath(k);
-  if (pathFound == 1) {
+  if (planner.pathFound) {
     plane.pathIndex = plane.PFpathLength - 1;  // the start cell itself is never a target
-    plane.PlaneState = 0;
+    plane.PlaneState = kFollowRoute;
   }
 }
 
@@ -83,21 +83,21 @@ void recentre(Plane& plane) {
   const dReal* p = dBodyGetPosition(plane.fuselageBody);
   const float tx = cellCentre(cellOf(p[0])), ty = cellCentre(cellOf(p[1]));
   const Bearing b = bearingTo(plane.fuselageBody, tx, ty);
-  const float m = kTurnForce * static_cast<float>(speedFactor);
+  const float m = kTurnForce * static_cast<float>(flight.speedFactor);
   const float tail = b.anglediff > 180 ? -m : m;  // tail to the right and tips left: nose left
   dBodyAddRelForce(plane.tailBody, 0, tail, 0);
   dBodyAddRelForce(plane.leftTipBody, 0, -tail, 0);
   dBodyAddRelForce(plane.rightTipBody, 0, -tail, 0);
   plane.headingAligned = -kRecentreWindow < b.anglediff && b.anglediff < kRecentreWindow;
-  if (b.distToLoc < kRecentreReach) plane.PlaneState = 0;
+  if (b.distToLoc < kRecentreReach) plane.PlaneState = kFollowRoute;
 }
 
 // State 0: steer toward the route cell at pathIndex; a touched block sends the plane to
 // re-centre first, unless this same step reaches the destination.
 void followRoute(int k, Plane& plane) {
-  if (plane.sensed != 0) {
-    plane.PlaneState = 2;
-    plane.sensed = 0;
+  if (plane.sensed) {
+    plane.PlaneState = kRecentre;
+    plane.sensed = false;
   }
   const float tx = cellCentre(plane.pathX[plane.pathIndex]);
   const float ty = cellCentre(plane.pathY[plane.pathIndex]);
@@ -107,7 +107,7 @@ void followRoute(int k, Plane& plane) {
   plane.headingAligned = -kFollowWindow < b.anglediff && b.anglediff < kFollowWindow;
   if (b.distToLoc < kFollowReach) {
     if (plane.pathIndex > 0) --plane.pathIndex;
-    else plane.PlaneState = 1;
+    else plane.PlaneState = kPlanRoute;
   }
 }
 
@@ -120,9 +120,14 @@ double headingDegrees(float dx, float dy) {
 // Each block tests the state the block before it left, so a plane that finds a route or
 // finishes re-centring follows its route in the same call. Thrust comes last, in every call.
 void runAutopilot(int k) {
-  Plane& plane = planes[k];
-  if (plane.PlaneState == 1) planRoute(k, plane);
-  if (plane.PlaneState == 2) recentre(plane);
-  if (plane.PlaneState == 0) followRoute(k, plane);
+  Plane& plane = scene.planes[k];
+  if (plane.PlaneState == kPlanRoute) planRoute(k, plane);
+  if (plane.PlaneState == kRecentre) recentre(plane);
+  if (plane.PlaneState == kFollowRoute) followRoute(k, plane);
   if (plane.headingAligned) thrustForward(k);
+}
+
+void runAutopilots() {
+  for (int k = 0; k < kPlaneCount; ++k)
+    if (scene.planes[k].autopilotOn) runAutopilot(k);
 }

@@ -5,3 +5,6 @@
 double headingDegrees(float dx, float dy);
 // One autopilot step for plane k: plan, re-centre, follow, then thrust when aligned.
 void runAutopilot(int k);
+// Once per frame, after updateFlight and before simulationStep: the step of every plane whose
+// autopilot is on, in plane order.
+void runAutopilots();

@@ -8,10 +8,7 @@
 
 #include "physics/scene.h"
 
-GridPoint pathStart;
-GridPoint pathEnd;
-std::uint8_t pathFound;
-OpenList openList;
+Planner planner;
 
 namespace {
 
@@ -157,15 +154,15 @@ void clearSearchFields(GridCell& cell) {
 
 // The closing reset of a search: the same end state as resetPlanner.
 void resetTouchedCells(int touchedCount) {
-  openList.clear();
+  planner.openList.clear();
   for (int i = 0; i < touchedCount; ++i) clearSearchFields(*touched[i]);
 }
 
 }  // namespace
 
 void resetPlanner() {
-  openList.clear();
-  for (auto& column : grid) {
+  planner.openList.clear();
+  for (auto& column : scene.grid) {
     for (GridCell& cell : column) clearSearchFields(cell);
   }
 }
@@ -176,28 +173,28 @@ void resetPlanner() {
 // one, so no caller can make the search touch memory beyond the grid.
 void findPath(int k) {
   assert(k >= 0 && k < kPlaneCount);
-  pathFound = 0;
-  const std::int32_t sx = pathStart.x, sy = pathStart.y;
-  const std::int32_t gx = pathEnd.x, gy = pathEnd.y;
+  planner.pathFound = false;
+  const std::int32_t sx = planner.pathStart.x, sy = planner.pathStart.y;
+  const std::int32_t gx = planner.pathEnd.x, gy = planner.pathEnd.y;
   if (sx == gx && sy == gy) return;
   if (!insideGrid(sx, sy) || !insideGrid(gx, gy)) return;
-  if (grid[sx][sy].blocked) return;
-  if (grid[gx][gy].blocked) return;
+  if (scene.grid[sx][sy].blocked) return;
+  if (scene.grid[gx][gy].blocked) return;
 
-  grid[sx][sy].listState = 1;
-  touched[0] = &grid[sx][sy];
+  scene.grid[sx][sy].listState = 1;
+  touched[0] = &scene.grid[sx][sy];
   int touchedCount = 1;
-  openList.push(0, sx, sy);
-  const GridCell& goal = grid[gx][gy];
+  planner.openList.push(0, sx, sy);
+  const GridCell& goal = scene.grid[gx][gy];
 
   for (;;) {
-    if (openList.count() == 0) {
+    if (planner.openList.count() == 0) {
       resetTouchedCells(touchedCount);
       return;
     }
-    const std::int32_t cx = openList.topX(), cy = openList.topY();
-    GridCell& current = grid[cx][cy];
-    openList.pop();
+    const std::int32_t cx = planner.openList.topX(), cy = planner.openList.topY();
+    GridCell& current = scene.grid[cx][cy];
+    planner.openList.pop();
     // A later entry for a cell that is already closed would be expanded again to no effect: a
     // closed cell's G is final and every free neighbour was opened by its first expansion, so
     // no neighbour can improve and the goal's state is what it was.
@@ -238,19 +235,19 @@ void findPath(int k) {
       next.listState = 1;
       touched[touchedCount] = &next;
       touchedCount += opened;
-      openList.push(g + h, nx, ny);
+      planner.openList.push(g + h, nx, ny);
     }
     if (goal.listState == 1) break;
   }
 
-  Plane& plane = planes[k];
+  Plane& plane = scene.planes[k];
   plane.PFpathLength = 0;
   plane.pathX[0] = gx;
   plane.pathY[0] = gy;
   plane.PFpathLength = 1;
   std::int32_t x = gx, y = gy;
   for (;;) {
-    const GridCell& cell = grid[x][y];
+    const GridCell& cell = scene.grid[x][y];
     const std::int32_t px = cell.parentX, py = cell.parentY;
     plane.pathX[plane.PFpathLength] = px;
     plane.pathY[plane.PFpathLength] = py;
@@ -260,6 +257,6 @@ void findPath(int k) {
     ++plane.PFpathLength;
     assert(plane.PFpathLength < kGridSize * kGridSize);
   }
-  pathFound = 1;
+  planner.pathFound = true;
   resetTouchedCells(touchedCount);
 }

@@ -31,10 +31,14 @@ struct GridPoint {
   std::int32_t x, y;
 };
 
-extern GridPoint pathStart;
-extern GridPoint pathEnd;
-extern std::uint8_t pathFound;
-extern OpenList openList;
+// The planner's request, its answer and its open list; `planner = {}` starts it again.
+struct Planner {
+  GridPoint pathStart{};
+  GridPoint pathEnd{};
+  bool pathFound = false;
+  OpenList openList;
+};
+extern Planner planner;
 
 // Plans from pathStart to pathEnd for plane k; sets pathFound and, on success, the route.
 void findPath(int k);

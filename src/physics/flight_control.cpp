@@ -2,26 +2,20 @@
 // brake and firing operations that the keyboard and the autopilot call.
 #include "physics/flight_control.h"
 
-#include <GL/gl.h>
-
-#include "navigation/autopilot.h"
 #include "physics/scene.h"
-#include "shell/frame_pacing.h"
 
-float zforce = 13.982993f;
-float zinc = 0.001f;
-float desiredZ = 5.0f;
-std::int32_t speedFactor;
+Tuning tuning;
+Flight flight;
 
 namespace {
 
 // Velocity damping coefficient: a fixed 0.3 below 10 frames per second (and before the first
 // measurement), else 50 / fpsNow.
-float dampingCoefficient() { return fpsNow < 10 ? 0.3f : 50.0f / fpsNow; }
+float dampingCoefficient() { return flight.fpsNow < 10 ? 0.3f : 50.0f / flight.fpsNow; }
 
 // A force against the linear velocity on each of plane k's three spheres.
 void dampSpheres(int k, float c) {
-  const Plane& p = planes[k];
+  const Plane& p = scene.planes[k];
   const dBodyID spheres[3] = {p.tailBody, p.leftTipBody, p.rightTipBody};
   for (dBodyID body : spheres) {
     const dReal* v = dBodyGetLinearVel(body);
@@ -31,8 +25,8 @@ void dampSpheres(int k, float c) {
 
 // Upward lift on the tail sphere and a little more on each wing tip.
 void addLift(const Plane& p) {
-  const dReal tipLift = static_cast<dReal>(static_cast<double>(zforce) + 3.99);
-  dBodyAddForce(p.tailBody, 0, 0, zforce);
+  const dReal tipLift = static_cast<dReal>(static_cast<double>(tuning.zforce) + 3.99);
+  dBodyAddForce(p.tailBody, 0, 0, tuning.zforce);
   dBodyAddForce(p.leftTipBody, 0, 0, tipLift);
   dBodyAddForce(p.rightTipBody, 0, 0, tipLift);
 }
@@ -40,43 +34,36 @@ void addLift(const Plane& p) {
 // Forward (sign +1) or backward (-1) force of speedFactor along each sphere's own x axis; the
 // hinges carry it to fuselage and wing.
 void thrust(int k, int sign) {
-  const Plane& p = planes[k];
-  const dReal force = static_cast<dReal>(sign * speedFactor);
+  const Plane& p = scene.planes[k];
+  const dReal force = static_cast<dReal>(sign * flight.speedFactor);
   const dBodyID spheres[3] = {p.tailBody, p.leftTipBody, p.rightTipBody};
   for (dBodyID body : spheres) dBodyAddRelForce(body, force, 0, 0);
 }
 
 // A sideways force on the tail sphere along its own y axis; +1 turns the nose right.
 void steer(int k, int sign) {
-  const dReal force = static_cast<dReal>(sign * speedFactor * 0.3);
-  dBodyAddRelForce(planes[k].tailBody, 0, force, 0);
+  const dReal force = static_cast<dReal>(sign * flight.speedFactor * 0.3);
+  dBodyAddRelForce(scene.planes[k].tailBody, 0, force, 0);
 }
 
 }  // namespace
 
-// Once per frame, after the held-key controls and frame pacing and before simulationStep.
-// The two hover tests are independent: a tail sphere below desiredZ and sinking gets the
-// lift twice, one above and rising gets none.
-void updateFlight() {
-  speedFactor = fpsNow < 10 ? 1 : static_cast<std::int32_t>(1000 / fpsNow);
+// Once per frame, after the held-key controls and frame pacing and before the autopilots and
+// simulationStep. The two hover tests are independent: a tail sphere below desiredZ and sinking
+// gets the lift twice, one above and rising gets none. The held-key brake of the next frame
+// runs before the next call, so it damps with this frame's rate, the rate pacing had then.
+void updateFlight(float fpsNow) {
+  flight.fpsNow = fpsNow;
+  flight.speedFactor = fpsNow < 10 ? 1 : static_cast<std::int32_t>(1000 / fpsNow);
 
-  for (const Plane& p : planes) {
+  for (const Plane& p : scene.planes) {
     const dReal* pos = dBodyGetPosition(p.tailBody);
     const dReal* vel = dBodyGetLinearVel(p.tailBody);
-    if (pos[2] < desiredZ) addLift(p);
+    if (pos[2] < tuning.desiredZ) addLift(p);
     if (vel[2] < 0) addLift(p);
   }
 
   dampPlanes();
-
-  // The frame starts here: the renderer draws onto this cleared frame after the step,
-  // from this model-view matrix, without clearing again.
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glLoadIdentity();
-  glTranslatef(0, 0, -1);
-
-  for (int k = 0; k < kPlaneCount; ++k)
-    if (planes[k].autopilotOn) runAutopilot(k);
 }
 
 void dampPlanes() {
@@ -96,7 +83,7 @@ void thrustReverse(int k) { thrust(k, -1); }
 // ahead of and above the fuselage's nose, pushed for one step with 900 along the fuselage's
 // forward axis. The old projectile leaves world and space first.
 void fireProjectile(int k) {
-  Plane& p = planes[k];
+  Plane& p = scene.planes[k];
   dVector3 posPlane;
   dBodyGetRelPointPos(p.fuselageBody, 6.5f, 0, 1, posPlane);
 
@@ -106,7 +93,7 @@ void fireProjectile(int k) {
     p.projectileCount -= 1;
   }
 
-  p.projectileBody = dBodyCreate(world);
+  p.projectileBody = dBodyCreate(scene.world);
   dBodySetPosition(p.projectileBody, posPlane[0], posPlane[1], posPlane[2]);
   dMass m;
   dMassSetZero(&m);
@@ -114,7 +101,7 @@ void fireProjectile(int k) {
   dBodySetMass(p.projectileBody, &m);
   p.projectileGeom = dCreateSphere(nullptr, 1);
   dGeomSetBody(p.projectileGeom, p.projectileBody);
-  dSpaceAdd(space, p.projectileGeom);
+  dSpaceAdd(scene.space, p.projectileGeom);
   p.projectileCount += 1;
 
   dVector3 vPos1, vPos2;

@@ -17,6 +17,11 @@ constexpr int kGridSize = 25;
 constexpr int kCellSize = 50;
 constexpr int kRouteCapacity = 9999;
 
+// The values of a plane's PlaneState.
+constexpr std::int32_t kFollowRoute = 0;  // fly the route toward pathIndex
+constexpr std::int32_t kPlanRoute = 1;    // plan a new route to a random cell
+constexpr std::int32_t kRecentre = 2;     // back to the centre of the cell, after touching a block
+
 struct BodyGeom {
   dBodyID body;
   dGeomID geom;
@@ -38,8 +43,8 @@ struct Plane {
   dGeomID projectileGeom;
   bool autopilotOn;
   bool headingAligned;
-  std::int32_t PlaneState;  // 0 follow the route, 1 plan a new one, 2 re-centre on the cell
-  std::int32_t sensed;      // 1 once the fuselage has been paired with a tower block
+  std::int32_t PlaneState;  // kFollowRoute, kPlanRoute or kRecentre
+  bool sensed;              // the fuselage has been paired with a tower block
   std::int32_t projectileCount;
   std::int32_t PFpathLength;  // route entries 0 (destination) .. PFpathLength (start)
   std::int32_t pathIndex;     // the route entry being flown to; counts down to 0
@@ -57,20 +62,26 @@ struct GridCell {
   bool blocked;
 };
 
-extern dWorldID world;
-extern dSpaceID space;
-extern dJointGroupID contactGroup;
-extern dGeomID groundPlane;
-extern dGeomID blockGeoms[kBlockCount];
-extern BodyGeom crates[kCrateCount];
-extern BodyGeom sheds[kShedCount][kShedBoxCount];
-extern dBodyID tallBoxBody;
-extern dGeomID tallBoxGeom;
-extern dGeomID billboardGeom;
-extern Plane planes[kPlaneCount];
-extern GridCell grid[kGridSize][kGridSize];
+// The registry of engine handles, the plane table and the city grid: zero at program start,
+// filled by buildScene.
+struct Scene {
+  dWorldID world;
+  dSpaceID space;
+  dJointGroupID contactGroup;
+  dGeomID groundPlane;
+  dGeomID blockGeoms[kBlockCount];
+  BodyGeom crates[kCrateCount];
+  BodyGeom sheds[kShedCount][kShedBoxCount];
+  dBodyID tallBoxBody;
+  dGeomID tallBoxGeom;
+  dGeomID billboardGeom;
+  Plane planes[kPlaneCount];
+  GridCell grid[kGridSize][kGridSize];
+};
+extern Scene scene;
 
-// Builds the whole city once, after the GL window exists. Reads the gravity setting.
-void buildScene();
+// Builds the whole city once, after the GL window exists, with gravity along z (the stored
+// gravity setting).
+void buildScene(float gravity);
 // Destroys the contact group, the space (and every geom in it) and the world, in that order.
 void destroyWorld();

@@ -4,7 +4,6 @@
 
 #include "physics/random.h"
 #include "physics/scene.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -32,10 +31,10 @@ void setSphereMass(dBodyID body, dReal density, dReal radius, dReal mass) {
 BodyGeom makeBox(dReal x, dReal y, dReal z, const double (&sides)[3], dReal density,
                  dReal mass) {
   BodyGeom box;
-  box.body = dBodyCreate(world);
+  box.body = dBodyCreate(scene.world);
   dBodySetPosition(box.body, x, y, z);
   setBoxMass(box.body, density, sides, mass);
-  box.geom = dCreateBox(space, static_cast<dReal>(sides[0]), static_cast<dReal>(sides[1]),
+  box.geom = dCreateBox(scene.space, static_cast<dReal>(sides[0]), static_cast<dReal>(sides[1]),
                         static_cast<dReal>(sides[2]));
   dGeomSetBody(box.geom, box.body);
   return box;
@@ -45,18 +44,18 @@ BodyGeom makeBox(dReal x, dReal y, dReal z, const double (&sides)[3], dReal dens
 // added to it; auto-disable keeps the world's default (off).
 BodyGeom makePlaneSphere(dReal x, dReal y, dReal z) {
   BodyGeom sphere;
-  sphere.body = dBodyCreate(world);
+  sphere.body = dBodyCreate(scene.world);
   dBodySetPosition(sphere.body, x, y, z);
   setSphereMass(sphere.body, 1, 1, 1);
   sphere.geom = dCreateSphere(nullptr, 1);
   dGeomSetBody(sphere.geom, sphere.body);
-  dSpaceAdd(space, sphere.geom);
+  dSpaceAdd(scene.space, sphere.geom);
   return sphere;
 }
 
 // A hinge about the negative world y axis through the anchor; `locked` sets both stops to 0.
 dJointID makeHinge(dBodyID body1, dBodyID body2, dReal ax, dReal ay, dReal az, bool locked) {
-  dJointID joint = dJointCreateHinge(world, nullptr);
+  dJointID joint = dJointCreateHinge(scene.world, nullptr);
   dJointAttach(joint, body1, body2);
   dJointSetHingeAxis(joint, 0, -90, 0);
   dJointSetHingeAnchor(joint, ax, ay, az);
@@ -88,10 +87,10 @@ void buildSheds(int first, int end, bool stepX, bool stepZ) {
   for (int s = first; s < end; ++s) {
     for (int slot = 0; slot < kShedBoxCount; ++slot) {
       const ShedBox& box = kShedBoxes[slot];
-      sheds[s][slot] = makeBox(static_cast<dReal>(ox + box.dx), static_cast<dReal>(box.y),
+      scene.sheds[s][slot] = makeBox(static_cast<dReal>(ox + box.dx), static_cast<dReal>(box.y),
                                static_cast<dReal>(oz + box.dz), box.sides, box.densityAndMass,
                                box.densityAndMass);
-      dBodySetAutoDisableFlag(sheds[s][slot].body, 1);
+      dBodySetAutoDisableFlag(scene.sheds[s][slot].body, 1);
     }
     if (stepZ) oz += 15.5;
     if (stepX) ox += 50;
@@ -101,12 +100,12 @@ void buildSheds(int first, int end, bool stepX, bool stepZ) {
 // Plane k: five bodies (tail, right tip, left tip, fuselage, wing) around the reference
 // point (h, h) at base height 10, then five hinges that make them one rigid assembly.
 void buildPlane(int k) {
-  Plane& p = planes[k];
+  Plane& p = scene.planes[k];
   const dReal h = static_cast<dReal>(20 + 10 * k);
-  p.PlaneState = 1;
+  p.PlaneState = kPlanRoute;
   p.autopilotOn = false;
   p.headingAligned = false;
-  p.sensed = 0;
+  p.sensed = false;
 
   const BodyGeom tail = makePlaneSphere(h - 4, h, 11.25f);
   p.tailBody = tail.body;
@@ -144,13 +143,13 @@ void buildBlocks() {
   while (made < kBlockCount) {
     const int x = drawRandom() % 24;
     const int y = drawRandom() % 24;
-    if (!grid[x][y].blocked && x > 4 && y > 4) {
+    if (!scene.grid[x][y].blocked && x > 4 && y > 4) {
       const int height = (drawRandom() % 5 + 1) * 20;
-      dGeomID geom = dCreateBox(space, 50, 50, static_cast<dReal>(height));
+      dGeomID geom = dCreateBox(scene.space, 50, 50, static_cast<dReal>(height));
       dGeomSetPosition(geom, static_cast<dReal>(50 * x + 25), static_cast<dReal>(50 * y + 25),
                        static_cast<dReal>(height / 2));
-      blockGeoms[made++] = geom;
-      grid[x][y].blocked = true;
+      scene.blockGeoms[made++] = geom;
+      scene.grid[x][y].blocked = true;
     }
   }
 }
@@ -159,28 +158,28 @@ void buildBlocks() {
 
 // Called once, after the GL window exists; the random draws happen in a fixed order, so a
 // pinned seed reproduces the whole layout.
-void buildScene() {
+void buildScene(float gravity) {
   dInitODE2(0);  // the engine needs this before its first call
 
-  world = dWorldCreate();
-  space = dHashSpaceCreate(nullptr);
-  dWorldSetCFM(world, 0.001f);
-  dWorldSetERP(world, 1.001f);
-  dWorldSetContactMaxCorrectingVel(world, 1.1f);
-  contactGroup = dJointGroupCreate(0);
-  dWorldSetGravity(world, 0, 0, sGravity);
-  groundPlane = dCreatePlane(space, 0, 0, 1, 0);
+  scene.world = dWorldCreate();
+  scene.space = dHashSpaceCreate(nullptr);
+  dWorldSetCFM(scene.world, 0.001f);
+  dWorldSetERP(scene.world, 1.001f);
+  dWorldSetContactMaxCorrectingVel(scene.world, 1.1f);
+  scene.contactGroup = dJointGroupCreate(0);
+  dWorldSetGravity(scene.world, 0, 0, gravity);
+  scene.groundPlane = dCreatePlane(scene.space, 0, 0, 1, 0);
 
   seedRandom();
   static const double kCrateSides[3] = {2, 5, 10};
   for (int i = 0; i < kCrateCount; ++i) {
-    BodyGeom& crate = crates[i];
-    crate.body = dBodyCreate(world);
+    BodyGeom& crate = scene.crates[i];
+    crate.body = dBodyCreate(scene.world);
     const int a = drawRandom() % 1200;  // the first draw is the crate's y
     const int b = drawRandom() % 1200;
     dBodySetPosition(crate.body, static_cast<dReal>(b), static_cast<dReal>(a), 15);
     setBoxMass(crate.body, 0.01f, kCrateSides, 0.1f);
-    crate.geom = dCreateBox(space, 2, 5, 10);
+    crate.geom = dCreateBox(scene.space, 2, 5, 10);
     dGeomSetBody(crate.geom, crate.body);
     dBodySetAutoDisableFlag(crate.body, 10);
   }
@@ -190,8 +189,8 @@ void buildScene() {
 
   static const double kTallBoxSides[3] = {2, 2, 7.2};
   const BodyGeom tallBox = makeBox(10, 10, 105, kTallBoxSides, 0.5f, 0.5f);
-  tallBoxBody = tallBox.body;
-  tallBoxGeom = tallBox.geom;
+  scene.tallBoxBody = tallBox.body;
+  scene.tallBoxGeom = tallBox.geom;
 
   for (int k = 0; k < kPlaneCount; ++k) buildPlane(k);
 
@@ -199,30 +198,30 @@ void buildScene() {
 
   dMatrix3 Rtx;
   dRFromAxisAndAngle(Rtx, 0, -99, -54, 3.14f);
-  billboardGeom = dCreateBox(space, 10, 0.5f, 10);
-  dGeomSetPosition(billboardGeom, -45, -45, 2);
-  dGeomSetRotation(billboardGeom, Rtx);
+  scene.billboardGeom = dCreateBox(scene.space, 10, 0.5f, 10);
+  dGeomSetPosition(scene.billboardGeom, -45, -45, 2);
+  dGeomSetRotation(scene.billboardGeom, Rtx);
 }
 
 // Called once at exit. Destroying the space destroys its geoms and destroying the world its
 // bodies and joints; afterwards the registry, planes and grid are back at their start values,
 // so no stale handle survives and a later build starts clean.
 void destroyWorld() {
-  dJointGroupDestroy(contactGroup);
-  dSpaceDestroy(space);
-  dWorldDestroy(world);
+  dJointGroupDestroy(scene.contactGroup);
+  dSpaceDestroy(scene.space);
+  dWorldDestroy(scene.world);
   dCloseODE();
 
-  world = nullptr;
-  space = nullptr;
-  contactGroup = nullptr;
-  groundPlane = nullptr;
-  std::memset(blockGeoms, 0, sizeof blockGeoms);
-  std::memset(crates, 0, sizeof crates);
-  std::memset(sheds, 0, sizeof sheds);
-  tallBoxBody = nullptr;
-  tallBoxGeom = nullptr;
-  billboardGeom = nullptr;
-  std::memset(planes, 0, sizeof planes);
-  std::memset(grid, 0, sizeof grid);
+  scene.world = nullptr;
+  scene.space = nullptr;
+  scene.contactGroup = nullptr;
+  scene.groundPlane = nullptr;
+  std::memset(scene.blockGeoms, 0, sizeof scene.blockGeoms);
+  std::memset(scene.crates, 0, sizeof scene.crates);
+  std::memset(scene.sheds, 0, sizeof scene.sheds);
+  scene.tallBoxBody = nullptr;
+  scene.tallBoxGeom = nullptr;
+  scene.billboardGeom = nullptr;
+  std::memset(scene.planes, 0, sizeof scene.planes);
+  std::memset(scene.grid, 0, sizeof scene.grid);
 }

@@ -53,9 +53,9 @@ void stopAssembly(dBodyID first) {
 // integer grid, and the engine aborts the program. Runs before the collision pass, when the
 // only joints are the planes' hinges.
 void stopFarBodies() {
-  const int count = dSpaceGetNumGeoms(space);
+  const int count = dSpaceGetNumGeoms(scene.space);
   for (int i = 0; i < count; ++i) {
-    const dGeomID geom = dSpaceGetGeom(space, i);
+    const dGeomID geom = dSpaceGetGeom(scene.space, i);
     const dBodyID body = dGeomGetBody(geom);
     if (body && dGeomIsEnabled(geom) && isFar(dBodyGetPosition(body))) stopAssembly(body);
   }
@@ -64,9 +64,9 @@ void stopFarBodies() {
 // Called once per frame after updateFlight; the step is the same at every frame rate.
 void simulationStep() {
   stopFarBodies();
-  dSpaceCollide(space, nullptr, nearCallback);
-  dWorldQuickStep(world, stepSize);
-  dJointGroupEmpty(contactGroup);
+  dSpaceCollide(scene.space, nullptr, nearCallback);
+  dWorldQuickStep(scene.world, stepSize);
+  dJointGroupEmpty(scene.contactGroup);
 }
 
 // Runs inside dSpaceCollide for each pair whose bounding boxes overlap. Parts that a hinge
@@ -91,7 +91,7 @@ void nearCallback(void*, dGeomID o1, dGeomID o2) {
   const int n = dCollide(o1, o2, kMaxContacts, &contact[0].geom, sizeof(dContact));
   if (n == 0) return;
   for (int i = 0; i < n; ++i) {
-    dJointID c = dJointCreateContact(world, contactGroup, &contact[i]);
+    dJointID c = dJointCreateContact(scene.world, scene.contactGroup, &contact[i]);
     dJointAttach(c, b1, b2);
   }
 }
@@ -101,11 +101,11 @@ void nearCallback(void*, dGeomID o1, dGeomID o2) {
 // overlap is enough; only the fuselage counts, and nothing here clears the mark.
 bool checkBlockContact(dGeomID o1, dGeomID o2) {
   bool marked = false;
-  for (Plane& plane : planes) {
+  for (Plane& plane : scene.planes) {
     if (o1 != plane.fuselageGeom && o2 != plane.fuselageGeom) continue;
-    for (dGeomID block : blockGeoms) {
+    for (dGeomID block : scene.blockGeoms) {
       if (o1 == block || o2 == block) {
-        plane.sensed = 1;
+        plane.sensed = true;
         marked = true;
       }
     }

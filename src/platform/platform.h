@@ -236,6 +236,8 @@ bool prepareProcess();
 // Milliseconds since an arbitrary start; wraps after 2^32.
 std::uint32_t tickCount();
 void sleepMilliseconds(std::uint32_t milliseconds);
+// The longest path the saver keeps, terminating zero included (as on Windows).
+constexpr std::size_t kPathCapacity = 260;
 // The full path of the running program.
 bool moduleFileName(char* path, std::size_t capacity);
 

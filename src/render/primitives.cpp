@@ -12,7 +12,7 @@
 #include "physics/scene.h"
 
 extern const int sphereSubdivision = 1;
-GLuint sphereList = 0;
+View view;
 
 namespace {
 
@@ -187,9 +187,9 @@ void drawSphereAt(const dReal* position, const dReal* rotation, dReal radius) {
 // Draws the unit sphere, compiling its display list on the first call (and drawing it in
 // the same call). In the plain build faces run red, green, blue; the list leaves green current.
 void drawUnitSphere() {
-  if (sphereList == 0) {
-    sphereList = glGenLists(1);
-    glNewList(sphereList, GL_COMPILE);
+  if (view.sphereList == 0) {
+    view.sphereList = glGenLists(1);
+    glNewList(view.sphereList, GL_COMPILE);
     glBegin(GL_TRIANGLES);
     int colour = 1;
     for (const int* face : icosahedronFaces) {
@@ -201,7 +201,7 @@ void drawUnitSphere() {
     glEnd();
     glEndList();
   }
-  glCallList(sphereList);
+  glCallList(view.sphereList);
 }
 
 // Emits the triangles of one face split level times into four; each point on the unit
@@ -260,7 +260,7 @@ void drawGrid() {
 
 // Every plane's whole stored route, start cell to destination, as lines on the ground.
 void drawRoutes() {
-  for (const Plane& plane : planes) {
+  for (const Plane& plane : scene.planes) {
     glLineWidth(2.0f);
     assert(plane.PFpathLength < kRouteCapacity);
     for (int i = plane.PFpathLength; i >= 1; --i) {

@@ -5,7 +5,13 @@
 #include <ode/ode.h>
 
 extern const int sphereSubdivision;
-extern GLuint sphereList;
+// What the drawing keeps between frames; `view = {}` starts it again (a new context needs a
+// new sphere list).
+struct View {
+  int cameraMode = 1;     // 1..5, cycled by the C key
+  GLuint sphereList = 0;  // the unit sphere's display list, made on first use
+};
+extern View view;
 
 void pushPose(const dReal* position, const dReal* rotation);
 void drawBoxAt(const dReal* position, const dReal* rotation, const dReal* sides);

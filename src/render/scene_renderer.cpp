@@ -11,10 +11,7 @@
 #include "physics/flight_control.h"
 #include "physics/scene.h"
 #include "render/primitives.h"
-#include "settings/settings.h"
-#include "shell/frame_pacing.h"
 
-int cameraMode = 1;
 
 namespace {
 
@@ -46,29 +43,31 @@ void drawGeomSphere(dGeomID geom) {
 // The three lines sit at distance 1 in front of the eye, under the frame's translation by
 // (0, 0, -1) and before the camera, so they stay put in the lower left. They take whatever
 // colour the previous frame's drawing left current.
-void printOverlayLines(const dReal* ball, const dReal* ballVelocity) {
+void printOverlayLines(const OverlayReadings& readings, const dReal* ball,
+                       const dReal* ballVelocity) {
   glRasterPos2f(-0.45f, -0.33f);
   printOverlay("sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
-               static_cast<double>(sleepTime), static_cast<double>(fpsNow),
-               static_cast<double>(sGravity), static_cast<double>(boxMass),
-               static_cast<int>(planes[0].sensed), static_cast<int>(planes[1].sensed));
+               static_cast<double>(readings.sleepTime), static_cast<double>(readings.fpsNow),
+               static_cast<double>(readings.gravity), static_cast<double>(readings.boxMass),
+               static_cast<int>(scene.planes[0].sensed),
+               static_cast<int>(scene.planes[1].sensed));
   glRasterPos2f(-0.45f, -0.37f);
   printOverlay("BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]",
                static_cast<double>(ball[0]), static_cast<double>(ball[1]),
-               static_cast<double>(ball[2]), static_cast<double>(zforce),
-               static_cast<double>(zinc));
+               static_cast<double>(ball[2]), static_cast<double>(tuning.zforce),
+               static_cast<double>(tuning.zinc));
   glRasterPos2f(-0.45f, -0.35f);
   printOverlay("BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]",
                static_cast<double>(ballVelocity[0]), static_cast<double>(ballVelocity[1]),
-               static_cast<double>(ballVelocity[2]), static_cast<double>(desiredZ));
+               static_cast<double>(ballVelocity[2]), static_cast<double>(tuning.desiredZ));
 }
 
 // Looks at plane 0's fuselage from the eye point of the camera mode, z up. A mode outside
 // 1..5 applies no camera.
 void applyCamera(const dReal* fuselage) {
-  const dBodyID body = planes[0].fuselageBody;
+  const dBodyID body = scene.planes[0].fuselageBody;
   dVector3 eye;
-  switch (cameraMode) {
+  switch (view.cameraMode) {
     case 1:  // behind and above, in the fuselage's own frame
       dBodyGetRelPointPos(body, -30, 0, 10, eye);
       break;
@@ -96,19 +95,19 @@ void applyCamera(const dReal* fuselage) {
 
 }  // namespace
 
-// Draws the frame into the buffers the flight update has cleared, starting from its
+// Draws the frame into the buffers beginGlFrame has cleared, starting from its
 // translation by (0, 0, -1); does not clear, reset or swap. Always true.
-bool renderFrame() {
-  const Plane& lead = planes[0];
+bool renderFrame(const OverlayReadings& readings) {
+  const Plane& lead = scene.planes[0];
   const dReal* ball = dBodyGetPosition(lead.tailBody);
   const dReal* ballVelocity = dBodyGetLinearVel(lead.tailBody);
   const dReal* fuselage = dBodyGetPosition(lead.fuselageBody);
 
-  printOverlayLines(ball, ballVelocity);
+  printOverlayLines(readings, ball, ballVelocity);
   applyCamera(fuselage);
 
   if (kTextured) {
-    bindTexture(texMap);
+    bindTexture(textures.texMap);
     drawGroundQuad();
   } else {
     drawAxes();
@@ -116,23 +115,24 @@ bool renderFrame() {
     drawRoutes();
   }
 
-  for (dGeomID block : blockGeoms) {
-    bindTexture(texInfo[kBlockTexture]);
+  for (dGeomID block : scene.blockGeoms) {
+    bindTexture(textures.texInfo[kBlockTexture]);
     drawGeomBox(block);
   }
 
-  bindTexture(texBb1);
-  drawGeomBox(billboardGeom);
+  bindTexture(textures.texBb1);
+  drawGeomBox(scene.billboardGeom);
 
   for (int i = 0; i < kCrateCount; ++i) {
     // A crate the engine has put to rest shows the low-resolution picture.
     if (kTextured)
-      bindTexture(dBodyIsEnabled(crates[i].body) ? texInfo[i % kCrateTextureCount] : texLowres);
-    drawBodyBox(crates[i].body, crates[i].geom);
+      bindTexture(dBodyIsEnabled(scene.crates[i].body) ? textures.texInfo[i % kCrateTextureCount]
+                                                       : textures.texLowres);
+    drawBodyBox(scene.crates[i].body, scene.crates[i].geom);
   }
 
-  bindTexture(texPac);
-  for (const Plane& plane : planes) {
+  bindTexture(textures.texPac);
+  for (const Plane& plane : scene.planes) {
     drawGeomSphere(plane.tailGeom);
     drawGeomSphere(plane.leftTipGeom);
     drawGeomSphere(plane.rightTipGeom);
@@ -141,11 +141,11 @@ bool renderFrame() {
     drawBodyBox(plane.wingBody, plane.wingGeom);
   }
 
-  bindTexture(texPac);
-  drawBodyBox(tallBoxBody, tallBoxGeom);
+  bindTexture(textures.texPac);
+  drawBodyBox(scene.tallBoxBody, scene.tallBoxGeom);
 
   // No texture is bound for the sheds: they keep the planes' picture.
-  for (const auto& shed : sheds)
+  for (const auto& shed : scene.sheds)
     for (const BodyGeom& box : shed) drawBodyBox(box.body, box.geom);
 
   return true;

@@ -1,6 +1,14 @@
 // Draws one frame: overlay lines, camera, then every object of the scene.
 #pragma once
 
-extern int cameraMode;  // 1..5
+// The values of the overlay's first line that the renderer does not own: the frame pacing's
+// sleep and measured rate, and the stored gravity and box mass.
+struct OverlayReadings {
+  float sleepTime;
+  float fpsNow;
+  float gravity;
+  float boxMass;
+};
 
-bool renderFrame();
+// Draws onto the frame that beginGlFrame started; always returns true.
+bool renderFrame(const OverlayReadings& readings);

@@ -10,12 +10,7 @@
 
 #include "resources/config_dialog.h"
 
-std::int32_t bitsPP = 32;
-std::int32_t screenWidth = 640;
-std::int32_t screenHeight = 480;
-std::int32_t dFps = 999999;
-float sGravity = -10.005f;
-float boxMass = 0.02f;
+Settings settings;
 
 const char* const kSettingsKey = "Software\\ScreenSaverVantorel";
 
@@ -34,12 +29,12 @@ struct StoredSetting {
   float* real;
 };
 const StoredSetting kStoredSettings[] = {
-    {"bitsPP", kIdBitsPP, &bitsPP, nullptr},
-    {"screenWidth", kIdScreenWidth, &screenWidth, nullptr},
-    {"screenHeight", kIdScreenHeight, &screenHeight, nullptr},
-    {"dFps", kIdDesiredFps, &dFps, nullptr},
-    {"sGravity", kIdGravity, nullptr, &sGravity},
-    {"boxMass", kIdBoxMass, nullptr, &boxMass},
+    {"bitsPP", kIdBitsPP, &settings.bitsPP, nullptr},
+    {"screenWidth", kIdScreenWidth, &settings.screenWidth, nullptr},
+    {"screenHeight", kIdScreenHeight, &settings.screenHeight, nullptr},
+    {"dFps", kIdDesiredFps, &settings.dFps, nullptr},
+    {"sGravity", kIdGravity, nullptr, &settings.sGravity},
+    {"boxMass", kIdBoxMass, nullptr, &settings.boxMass},
 };
 
 // The setting times 100000, formed from the single-precision value and truncated toward zero.
@@ -163,13 +158,4 @@ std::intptr_t configDialogProcedure(platform::DialogHandle dialog, unsigned mess
     default:
       return 0;
   }
-}
-
-void resetSettings() {
-  bitsPP = 32;
-  screenWidth = 640;
-  screenHeight = 480;
-  dFps = 999999;
-  sGravity = -10.005f;
-  boxMass = 0.02f;
 }

@@ -5,12 +5,16 @@
 
 #include "platform/platform.h"
 
-extern std::int32_t bitsPP;
-extern std::int32_t screenWidth;
-extern std::int32_t screenHeight;
-extern std::int32_t dFps;
-extern float sGravity;
-extern float boxMass;
+// The stored settings, with the built-in defaults; `settings = {}` brings those back.
+struct Settings {
+  std::int32_t bitsPP = 32;
+  std::int32_t screenWidth = 640;
+  std::int32_t screenHeight = 480;
+  std::int32_t dFps = 999999;
+  float sGravity = -10.005f;
+  float boxMass = 0.02f;
+};
+extern Settings settings;
 
 extern const char* const kSettingsKey;  // "Software\ScreenSaverVantorel"
 
@@ -21,5 +25,3 @@ void loadSettings();
 bool saveSettings(platform::DialogHandle dialog);
 std::intptr_t configDialogProcedure(platform::DialogHandle dialog, unsigned message,
                                     std::uintptr_t wParam, std::intptr_t lParam);
-// Back to the built-in defaults (for tests).
-void resetSettings();

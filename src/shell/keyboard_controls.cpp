@@ -5,7 +5,7 @@
 #include "physics/flight_control.h"
 #include "physics/scene.h"
 #include "platform/platform.h"
-#include "render/scene_renderer.h"
+#include "render/primitives.h"
 #include "shell/window_procedure.h"
 
 const int cameraModeCount = 5;
@@ -20,18 +20,18 @@ constexpr double kHoverHeightStep = 0.01;  // per frame while A or Z is held
 // keeps cycling the camera and a held Ctrl keeps switching the autopilots over.
 void keyDownActions(unsigned virtualKey) {
   if (virtualKey == platform::kVkC || virtualKey == platform::kVkNumpad3) {
-    cameraMode += 1;
-    if (cameraMode > cameraModeCount) cameraMode = 1;
+    view.cameraMode += 1;
+    if (view.cameraMode > cameraModeCount) view.cameraMode = 1;
   }
   if (virtualKey == platform::kVkW) fireProjectile(0);
   if (virtualKey == platform::kVkControl) {
     // Plane 0 is flown from the keyboard and never gets an autopilot. A plane switched off
     // plans a new route when it is next switched on.
     for (int k = 1; k < kPlaneCount; ++k) {
-      Plane& plane = planes[k];
+      Plane& plane = scene.planes[k];
       if (plane.autopilotOn) {
         plane.autopilotOn = false;
-        plane.PlaneState = 1;
+        plane.PlaneState = kPlanRoute;
       } else {
         plane.autopilotOn = true;
       }
@@ -43,13 +43,15 @@ void keyDownActions(unsigned virtualKey) {
 // taken in double precision and stored back in single precision, and Z stops lowering it only
 // once it is at or below zero, so it can end up to one step below zero.
 void applyHeldKeys() {
-  if (keys[platform::kVkUp]) thrustForward(0);
-  if (keys[platform::kVkDown]) thrustReverse(0);
-  if (keys[platform::kVkLeft]) steerLeft(0);
-  if (keys[platform::kVkRight]) steerRight(0);
-  if (keys[platform::kVkA]) desiredZ = static_cast<float>(desiredZ + kHoverHeightStep);
-  if (keys[platform::kVkZ] && desiredZ > 0) desiredZ = static_cast<float>(desiredZ - kHoverHeightStep);
-  if (keys[platform::kVkSpace]) brakePlane(0);
-  if (keys[platform::kVkV]) zforce -= zinc;
-  if (keys[platform::kVkF]) zforce += zinc;
+  if (input.keys[platform::kVkUp]) thrustForward(0);
+  if (input.keys[platform::kVkDown]) thrustReverse(0);
+  if (input.keys[platform::kVkLeft]) steerLeft(0);
+  if (input.keys[platform::kVkRight]) steerRight(0);
+  float& desiredZ = tuning.desiredZ;
+  if (input.keys[platform::kVkA]) desiredZ = static_cast<float>(desiredZ + kHoverHeightStep);
+  if (input.keys[platform::kVkZ] && desiredZ > 0)
+    desiredZ = static_cast<float>(desiredZ - kHoverHeightStep);
+  if (input.keys[platform::kVkSpace]) brakePlane(0);
+  if (input.keys[platform::kVkV]) tuning.zforce -= tuning.zinc;
+  if (input.keys[platform::kVkF]) tuning.zforce += tuning.zinc;
 }

@@ -251,6 +251,7 @@ void formatUsage(const Launch& l, char* text, int capacity) {
 }
 
 void formatHelp(const Launch& l, char* text, int capacity) {
+  const Settings defaults;
   std::snprintf(text, static_cast<std::size_t>(capacity),
                 "usage: %s [--root | --window-id ID | --window] [--fps N] [--gravity X] "
                 "[--box-mass X] [--no-overlay]\n"
@@ -262,6 +263,6 @@ void formatHelp(const Launch& l, char* text, int capacity) {
                 "  --gravity X     gravity along z (default: the stored setting, %g)\n"
                 "  --box-mass X    mass of each box (default: the stored setting, %g)\n"
                 "  --no-overlay    no text over the scene\n",
-                l.programName, l.programName, static_cast<int>(dFps),
-                static_cast<double>(sGravity), static_cast<double>(boxMass));
+                l.programName, l.programName, static_cast<int>(defaults.dFps),
+                static_cast<double>(defaults.sGravity), static_cast<double>(defaults.boxMass));
 }

@@ -1,5 +1,5 @@
-// The saver's entry: reads the launch value, opens the GL window, builds the scene and the font once, runs the frame loop,
-// and tears everything down in order.
+// The saver's entry: reads the launch value, opens the GL window, builds the scene and the font
+// once, runs the message pump and the frames, and tears everything down in order.
 #include "shell/saver_main.h"
 
 #include <cstdio>
@@ -7,15 +7,12 @@
 
 #include "gl/gl_window.h"
 #include "gl/overlay_font.h"
-#include "physics/flight_control.h"
 #include "physics/scene.h"
-#include "physics/simulation_step.h"
 #include "platform/platform.h"
-#include "render/scene_renderer.h"
 #include "resources/config_dialog.h"
 #include "settings/settings.h"
+#include "shell/frame_loop.h"
 #include "shell/frame_pacing.h"
-#include "shell/keyboard_controls.h"
 #include "shell/launch.h"
 #include "shell/window_procedure.h"
 
@@ -62,12 +59,12 @@ int saverMain(const Launch& launchValue) {
     if (launch.readsSettings) {
       loadSettings();
       // The command line's values hold for this run only; the show never saves settings.
-      if (launch.overridesGravity) sGravity = launch.gravity;
-      if (launch.overridesBoxMass) boxMass = launch.boxMass;
-      desiredFps = launch.overridesFps ? launch.fps : static_cast<float>(dFps);
-      width = screenWidth;
-      height = screenHeight;
-      bits = bitsPP;
+      if (launch.overridesGravity) settings.sGravity = launch.gravity;
+      if (launch.overridesBoxMass) settings.boxMass = launch.boxMass;
+      pacing.desiredFps = launch.overridesFps ? launch.fps : static_cast<float>(settings.dFps);
+      width = settings.screenWidth;
+      height = settings.screenHeight;
+      bits = settings.bitsPP;
     }
     if (launch.drawsOnDesktop) launch.hostWindow = platform::desktopWindow();
     if (launch.hostWindow) platform::getClientSize(launch.hostWindow, width, height);
@@ -76,13 +73,13 @@ int saverMain(const Launch& launchValue) {
     const platform::WindowStyle style =
         child ? platform::WindowStyle::Child : platform::WindowStyle::Overlapped;
     if (!openGlWindow(launch.title, width, height, bits, launch.switchesDisplayMode, style,
-                      launch.hostWindow))
+                      launch.hostWindow, windowProcedure, moduleDirectory))
       return 0;
     windowOpened = true;
   }
 
   if (windowOpened) {
-    buildScene();
+    buildScene(settings.sGravity);
     if (launch.showsOverlay) buildOverlayFont();
   }
 
@@ -98,16 +95,16 @@ int saverMain(const Launch& launchValue) {
       // (the dialog could not be shown) there is nothing to wait for.
       break;
     }
-    applyHeldKeys();
-    paceFrame();
-    updateFlight();
-    simulationStep();
-    if (windowActive && !renderFrame()) {
+    const FrameEnd end = runFrame();
+    if (end == FrameEnd::Escape) {
+      // A run ended by Escape exits with the Escape key-down's wParam (27), whatever came
+      // after the press (its key-up, a mouse move, a focus change) and however the press and
+      // the frames interleaved.
+      msg.wParam = platform::kVkEscape;
       endLoop = true;
-      continue;
+    } else if (end == FrameEnd::DrawFailed) {
+      endLoop = true;
     }
-    if (launch.exitOnEscape && keys[platform::kVkEscape]) endLoop = true;
-    else platform::swapBuffers(glDeviceContext);
   }
 
   if (windowOpened) {

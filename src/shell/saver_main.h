@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "shell/launch.h"
 
-constexpr std::size_t kPathCapacity = 260;
+constexpr std::size_t kPathCapacity = platform::kPathCapacity;
 extern char moduleDirectory[kPathCapacity];  // the program's folder, with a trailing separator
 
 // Copies path up to and including its last separator ('/' or '\') into directory (capacity

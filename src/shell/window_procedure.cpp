@@ -9,45 +9,34 @@
 #include "shell/keyboard_controls.h"
 #include "shell/launch.h"
 
-std::uint8_t keys[256];
-bool windowActive = true;
+Input input;
 
 namespace {
-
-int mouseMoveCount = 1;
-struct {
-  int x, y;
-} savedCursor = {0, 0};
 
 constexpr int kMouseSlack = 44;  // pixels a cursor may wander from its reference
 
 void mouseMoved() {
   int x = 0, y = 0;
   platform::getCursorPos(x, y);
-  if (mouseMoveCount == 1) {
-    savedCursor = {x, y};
-  } else if (std::abs(x - savedCursor.x) > kMouseSlack || std::abs(y - savedCursor.y) > kMouseSlack) {
-    mouseMoveCount = 0;
+  if (input.mouseMoveCount == 1) {
+    input.savedCursor.x = x;
+    input.savedCursor.y = y;
+  } else if (std::abs(x - input.savedCursor.x) > kMouseSlack ||
+             std::abs(y - input.savedCursor.y) > kMouseSlack) {
+    input.mouseMoveCount = 0;
     deleteOverlayFont();
     if (launch.exitOnMouse) platform::postQuitMessage(0);
   }
-  ++mouseMoveCount;
+  ++input.mouseMoveCount;
 }
 
 }  // namespace
-
-void resetWindowProcedure() {
-  for (auto& key : keys) key = 0;
-  windowActive = true;
-  mouseMoveCount = 1;
-  savedCursor = {0, 0};
-}
 
 std::intptr_t windowProcedure(platform::WindowHandle window, unsigned kind, std::uintptr_t wParam,
                               std::intptr_t lParam) {
   switch (kind) {
     case platform::kMsgActivate:
-      windowActive = ((wParam >> 16) & 0xFFFF) == 0;
+      input.windowActive = ((wParam >> 16) & 0xFFFF) == 0;
       return 0;
     case platform::kMsgSysCommand:
       if (wParam == platform::kScScreenSave || wParam == platform::kScMonitorPower) return 0;
@@ -56,11 +45,12 @@ std::intptr_t windowProcedure(platform::WindowHandle window, unsigned kind, std:
       platform::postQuitMessage(0);
       return 0;
     case platform::kMsgKeyDown:
-      if (wParam < 256) keys[wParam] = 1;
+      if (wParam < 256) input.keys[wParam] = 1;
+      if (wParam == platform::kVkEscape) input.escapePressed = true;
       keyDownActions(static_cast<unsigned>(wParam));
       return 0;
     case platform::kMsgKeyUp:
-      if (wParam < 256) keys[wParam] = 0;
+      if (wParam < 256) input.keys[wParam] = 0;
       return 0;
     case platform::kMsgSize:
       resizeViewport(static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF));
@@ -71,7 +61,7 @@ std::intptr_t windowProcedure(platform::WindowHandle window, unsigned kind, std:
     case platform::kMsgDestroy:
       // A saver must not outlive its window: when the preview's host goes away (taking our
       // child window with it), or the window is destroyed from outside, the program ends.
-      if (window == glWindow) platform::postQuitMessage(0);
+      if (window == presentation.glWindow) platform::postQuitMessage(0);
       break;
     default:
       break;

@@ -75,7 +75,10 @@ TEST_F(PlatformContractTest, QuitRequestsArriveInOrderWithTheirCodes) {
     EXPECT_EQ(message.kind, platform::kMsgQuit);
     EXPECT_EQ(static_cast<int>(message.wParam), code);
   }
+  // An empty queue leaves the last message as it was: its wParam is the exit code.
   EXPECT_FALSE(platform::peekMessage(message));
+  EXPECT_EQ(message.kind, static_cast<unsigned>(platform::kMsgQuit));
+  EXPECT_EQ(static_cast<int>(message.wParam), -1);
 }
 
 TEST_F(PlatformContractTest, StoreRoundTripsDwordsAndAnswersForMissingOnes) {

@@ -61,8 +61,9 @@ def send_close_request(display, window):
     xlib.XCloseDisplay(connection)
 
 
-def read_float(pid, program, symbol):
-    """A global float of a running program, read from its memory by the symbol's address."""
+def read_float(pid, program, symbol, field_offset=0):
+    """A float of a running program's global (at field_offset bytes into it, for a member of a
+    record), read from its memory by the symbol's address."""
     out = subprocess.run(["nm", "--defined-only", program], capture_output=True, text=True,
                          check=True).stdout
     offset = next(int(line.split()[0], 16) for line in out.splitlines()
@@ -72,7 +73,7 @@ def read_float(pid, program, symbol):
         base = next(int(line.split("-")[0], 16) for line in maps
                     if line.rstrip().endswith(real) and line.split()[2] == "00000000")
     with open(f"/proc/{pid}/mem", "rb") as memory:
-        memory.seek(base + offset)
+        memory.seek(base + offset + field_offset)
         return struct.unpack("<f", memory.read(4))[0]
 
 
@@ -137,8 +138,9 @@ class ConfigDialogTest(harness.ServerTestCase):
             self.fail(f"no show; running: {show.alive()} ({show.process.returncode}); "
                       f"stderr: {show.stderr()}")
         self.assertEqual(self.server.geometry(shown)[2:], (800, 600))
+        # pacing.desiredFps: the pacing record's third float.
         self.assertEqual(read_float(show.process.pid, harness.program("vantorel-plain"),
-                                    "desiredFps"), 30.0)
+                                    "pacing", 8), 30.0)
 
     def test_cancel_escape_and_the_close_button_write_nothing(self):
         ways = {

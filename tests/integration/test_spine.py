@@ -207,6 +207,16 @@ class PreviewTest(SpineTestCase):
         self.assertEqual(saver.wait(), 0)
         self.assert_clean_stderr(saver)
 
+    def test_follows_its_hosts_size(self):
+        host, saver, child = self.start_preview()
+        x, y, _, _ = self.HOST
+        self.server.xdotool("windowsize", str(host), "400", "300")
+        self.assertTrue(wait_until(lambda: self.server.geometry(child) == (x, y, 400, 300)),
+                        self.server.geometry(child))
+        self.assertTrue(saver.alive())
+        self.x.destroy_window(host)
+        self.assertEqual(saver.wait(), 0)
+
     def test_no_number_or_a_bogus_id_is_a_window_creation_error(self):
         for args in (["/p"], ["/p", "123456789"], ["/p", "-4660"], ["/p", "99999999999999999999"]):
             with self.subTest(args=args):

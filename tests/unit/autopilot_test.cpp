@@ -38,8 +38,8 @@ class AutopilotTest : public scenefixture::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    speedFactor = static_cast<int>(kSpeed);
-    planes[kPlane].autopilotOn = true;
+    flight.speedFactor = static_cast<int>(kSpeed);
+    scene.planes[kPlane].autopilotOn = true;
   }
 
   // Runs one step for the test plane and returns the forces it left on the spheres.
@@ -102,7 +102,7 @@ TEST_F(AutopilotTest, OneStepPerState) {
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Plane& p = planes[kPlane];
+    Plane& p = scene.planes[kPlane];
     p.PlaneState = c.state;
     p.sensed = c.sensed;
     p.headingAligned = !c.thrust;  // must be worked out afresh
@@ -132,7 +132,7 @@ TEST_F(AutopilotTest, OneStepPerState) {
 // points along +y (heading exactly 180); the target lies almost straight behind, nudged along x
 // until its heading rounds to exactly 360 (and then to the next value above).
 TEST_F(AutopilotTest, ExactlyHalfATurnTurnsRight) {
-  Plane& p = planes[kPlane];
+  Plane& p = scene.planes[kPlane];
   const float tx = 225, ty = 75;  // cell (4, 1)
   float exact = 0, above = 0;
   for (float x = tx; x > tx - 0.01f && (exact == 0 || above == 0); x = std::nextafter(x, 0.0f)) {
@@ -162,7 +162,7 @@ TEST_F(AutopilotTest, ExactlyHalfATurnTurnsRight) {
 // to its left; plans are drawn until the first target lies to its right (below it), at least 50
 // away, which tells the two apart.
 TEST_F(AutopilotTest, PlansFromTheFuselagesCellAndFollowsAtOnce) {
-  Plane& p = planes[kPlane];
+  Plane& p = scene.planes[kPlane];
   const float px = 125, py = 155;
   poseFuselage(p.fuselageBody, px, py, 0);
   p.headingAligned = false;
@@ -174,7 +174,7 @@ TEST_F(AutopilotTest, PlansFromTheFuselagesCellAndFollowsAtOnce) {
       EXPECT_FALSE(f.any()) << "a failed plan neither steers nor thrusts";
       continue;
     }
-    ASSERT_EQ(pathFound, 1);
+    ASSERT_EQ(planner.pathFound, 1);
     const int n = p.PFpathLength;
     ASSERT_EQ(routecheck::routeProblem(kPlane, 2, 3, p.pathX[0], p.pathY[0]), "");
     const float dx = p.pathX[n - 1] * 50.0f + 25 - px, dy = p.pathY[n - 1] * 50.0f + 25 - py;
@@ -193,9 +193,9 @@ TEST_F(AutopilotTest, FailedPlanKeepsTheLastAlignment) {
   int bx = -1, by = -1;
   for (int x = 0; x < kGridSize && bx < 0; ++x)
     for (int y = 0; y < kGridSize && bx < 0; ++y)
-      if (grid[x][y].blocked) bx = x, by = y;
+      if (scene.grid[x][y].blocked) bx = x, by = y;
   ASSERT_GE(bx, 0);
-  Plane& p = planes[kPlane];
+  Plane& p = scene.planes[kPlane];
   poseFuselage(p.fuselageBody, bx * 50.0f + 25, by * 50.0f + 25, 0);
   p.PFpathLength = 5;
   p.pathIndex = 2;
@@ -204,7 +204,7 @@ TEST_F(AutopilotTest, FailedPlanKeepsTheLastAlignment) {
     p.headingAligned = aligned;
     const scenefixture::PlaneForces f = step();
     EXPECT_EQ(p.PlaneState, 1);
-    EXPECT_EQ(pathFound, 0);
+    EXPECT_EQ(planner.pathFound, 0);
     EXPECT_EQ(p.PFpathLength, 5);
     EXPECT_EQ(p.pathIndex, 2);
     EXPECT_EQ(f.tail[1], 0);
@@ -220,21 +220,21 @@ TEST_F(AutopilotTest, StartCellIsClampedIntoTheGrid) {
     int cellX, cellY;
   } cases[] = {{-120, 1300, 0, 24}, {1250, -50, 24, 0}, {-49.9f, 610, 0, 12}, {1249.9f, 1249.9f, 24, 24},
                {-5000, -5000, 0, 0}, {1e9f, 30, 24, 0}};
-  Plane& p = planes[kPlane];
+  Plane& p = scene.planes[kPlane];
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     poseFuselage(p.fuselageBody, c.x, c.y, 0);
     p.PlaneState = 1;
     for (int calls = 0; p.PlaneState == 1 && calls < 50; ++calls) step();
     ASSERT_NE(p.PlaneState, 1);
-    EXPECT_EQ(pathStart.x, c.cellX);
-    EXPECT_EQ(pathStart.y, c.cellY);
+    EXPECT_EQ(planner.pathStart.x, c.cellX);
+    EXPECT_EQ(planner.pathStart.y, c.cellY);
     EXPECT_EQ(routecheck::routeProblem(kPlane, c.cellX, c.cellY, p.pathX[0], p.pathY[0]), "");
   }
 }
 
 TEST_F(AutopilotTest, DestinationsLieInZeroTo23) {
-  Plane& p = planes[kPlane];
+  Plane& p = scene.planes[kPlane];
   int plans = 0, highest = 0;
   for (int i = 0; i < 400; ++i) {
     poseFuselage(p.fuselageBody, 25.0f + 50 * (i % 25), 25.0f + 50 * (i * 7 % 5), 0);
@@ -253,8 +253,8 @@ TEST_F(AutopilotTest, DestinationsLieInZeroTo23) {
 // Contact while the autopilot is off stays noted; the first follow step after switching the
 // autopilot back on sends the plane to re-centre.
 TEST_F(AutopilotTest, ContactWhileOffIsActedOnAtTheFirstFollowStep) {
-  Plane& p = planes[kPlane];
-  for (Plane& other : planes) other.autopilotOn = false;
+  Plane& p = scene.planes[kPlane];
+  for (Plane& other : scene.planes) other.autopilotOn = false;
   p.PlaneState = 0;
   keyDownActions(0x11);  // Ctrl: planes 1 to 10 on
   keyDownActions(0x11);  // and off again, which leaves them planning

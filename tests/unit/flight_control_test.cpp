@@ -1,17 +1,15 @@
 // Flight control: the frame-rate scale and damping, the hover rule, brake, thrust and steering
-// in the body frame, firing, and the frame start that updateFlight leaves for the renderer.
+// in the body frame, and firing.
 #include "physics/flight_control.h"
 
 #include <cmath>
 #include <initializer_list>
 #include <set>
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "physics/simulation_step.h"
 #include "physics_fixture.h"
-#include "test_display.h"
 
 namespace {
 
@@ -47,20 +45,19 @@ TEST_F(SceneTest, SpeedFactorAndDampingFollowTheFrameRate) {
   };
   for (const RateCase& rate : cases) {
     SCOPED_TRACE(rate.fps);
-    fpsNow = rate.fps;
     clearPlaneForces();
-    updateFlight();  // every plane at rest above desiredZ: no lift, no damping
-    EXPECT_EQ(speedFactor, rate.speedFactor);
+    updateFlight(rate.fps);  // every plane at rest above desiredZ: no lift, no damping
+    EXPECT_EQ(flight.speedFactor, rate.speedFactor);
     for (int k = 0; k < kPlaneCount; ++k) expectNoForceOnPlane(k);
 
     thrustForward(4);  // above 1000 frames per second thrust adds nothing
-    expectForce(planes[4].tailBody, static_cast<float>(rate.speedFactor), 0, 0);
+    expectForce(scene.planes[4].tailBody, static_cast<float>(rate.speedFactor), 0, 0);
 
     clearPlaneForces();
-    dBodySetLinearVel(planes[4].leftTipBody, 2, -4, 8);
+    dBodySetLinearVel(scene.planes[4].leftTipBody, 2, -4, 8);
     dampPlanes();
-    expectForce(planes[4].leftTipBody, -rate.damping * 2, rate.damping * 4, -rate.damping * 8);
-    dBodySetLinearVel(planes[4].leftTipBody, 0, 0, 0);
+    expectForce(scene.planes[4].leftTipBody, -rate.damping * 2, rate.damping * 4, -rate.damping * 8);
+    dBodySetLinearVel(scene.planes[4].leftTipBody, 0, 0, 0);
   }
 }
 
@@ -71,8 +68,8 @@ struct HoverCase {
 };
 
 TEST_F(SceneTest, HoverLiftTestsHeightAndSinkingIndependently) {
-  zforce = 20;  // the current tuning values, not the built-in ones
-  desiredZ = 7.5f;
+  tuning.zforce = 20;  // the current tuning values, not the built-in ones
+  tuning.desiredZ = 7.5f;
   const float c = 50.0f / 60;
   const float tipLift = static_cast<float>(20.0 + 3.99);
   const HoverCase cases[] = {
@@ -81,16 +78,16 @@ TEST_F(SceneTest, HoverLiftTestsHeightAndSinkingIndependently) {
   };
   for (const HoverCase& hover : cases) {
     SCOPED_TRACE(::testing::Message() << hover.heightAboveDesired << " " << hover.verticalSpeed);
-    const Plane& p = planes[6];
+    const Plane& p = scene.planes[6];
     const dReal* at = dBodyGetPosition(p.tailBody);
-    dBodySetPosition(p.tailBody, at[0], at[1], desiredZ + hover.heightAboveDesired);
+    dBodySetPosition(p.tailBody, at[0], at[1], tuning.desiredZ + hover.heightAboveDesired);
     dBodySetLinearVel(p.tailBody, 0, 0, hover.verticalSpeed);
     clearPlaneForces();
-    updateFlight();
+    updateFlight(physicstest::kFrameRate);
 
     float tailLift = 0, tipsLift = 0;
     for (int i = 0; i < hover.lifts; ++i) {
-      tailLift += zforce;
+      tailLift += tuning.zforce;
       tipsLift += tipLift;
     }
     expectForce(p.tailBody, 0, 0, tailLift - c * hover.verticalSpeed);
@@ -103,9 +100,9 @@ TEST_F(SceneTest, HoverLiftTestsHeightAndSinkingIndependently) {
 }
 
 TEST_F(SceneTest, BrakeDampsPlaneZeroOnceMore) {
-  fpsNow = 50;  // damping coefficient 1
+  flight.fpsNow = 50;  // damping coefficient 1
   for (int k : {0, 1}) {
-    const Plane& p = planes[k];
+    const Plane& p = scene.planes[k];
     dBodySetLinearVel(p.tailBody, 1, 2, 3);
     dBodySetLinearVel(p.leftTipBody, -4, 0, 0);
     dBodySetLinearVel(p.rightTipBody, 0, 0, -6);
@@ -114,14 +111,14 @@ TEST_F(SceneTest, BrakeDampsPlaneZeroOnceMore) {
   clearPlaneForces();
   dampPlanes();
   brakePlane(0);
-  expectForce(planes[0].tailBody, -2, -4, -6);
-  expectForce(planes[0].leftTipBody, 8, 0, 0);
-  expectForce(planes[0].rightTipBody, 0, 0, 12);
-  expectForce(planes[1].tailBody, -1, -2, -3);
-  expectForce(planes[1].leftTipBody, 4, 0, 0);
-  expectForce(planes[1].rightTipBody, 0, 0, 6);
-  expectNoForce(planes[0].fuselageBody);  // only the spheres are damped
-  expectNoForce(planes[1].fuselageBody);
+  expectForce(scene.planes[0].tailBody, -2, -4, -6);
+  expectForce(scene.planes[0].leftTipBody, 8, 0, 0);
+  expectForce(scene.planes[0].rightTipBody, 0, 0, 12);
+  expectForce(scene.planes[1].tailBody, -1, -2, -3);
+  expectForce(scene.planes[1].leftTipBody, 4, 0, 0);
+  expectForce(scene.planes[1].rightTipBody, 0, 0, 6);
+  expectNoForce(scene.planes[0].fuselageBody);  // only the spheres are damped
+  expectNoForce(scene.planes[1].fuselageBody);
 }
 
 struct ControlCase {
@@ -132,9 +129,8 @@ struct ControlCase {
 };
 
 TEST_F(SceneTest, ThrustAndSteeringPushAlongTheSpheresOwnAxes) {
-  fpsNow = 50;
-  updateFlight();  // speedFactor 20
-  ASSERT_EQ(speedFactor, 20);
+  updateFlight(50);  // speedFactor 20
+  ASSERT_EQ(flight.speedFactor, 20);
   // Turned 90 degrees left: the body's x (nose) is world +y, the body's y (left) is world -x.
   const ControlCase cases[] = {
       {"thrustForward", thrustForward, {0, 20, 0}, {0, 20, 0}},
@@ -144,7 +140,7 @@ TEST_F(SceneTest, ThrustAndSteeringPushAlongTheSpheresOwnAxes) {
   };
   dMatrix3 r;
   dRFromAxisAndAngle(r, 0, 0, 1, static_cast<dReal>(M_PI / 2));
-  const Plane& p = planes[7];
+  const Plane& p = scene.planes[7];
   for (dBodyID b : {p.tailBody, p.leftTipBody, p.rightTipBody}) dBodySetRotation(b, r);
   for (const ControlCase& control : cases) {
     SCOPED_TRACE(control.name);
@@ -163,30 +159,30 @@ TEST_F(SceneTest, ThrustAndSteeringPushAlongTheSpheresOwnAxes) {
 
 // Every geom in the space is a construction geom or a live projectile.
 bool spaceHoldsOnlyKnownGeoms() {
-  std::set<dGeomID> known = {groundPlane, tallBoxGeom, billboardGeom};
-  for (dGeomID g : blockGeoms) known.insert(g);
-  for (const BodyGeom& c : crates) known.insert(c.geom);
-  for (auto& shed : sheds)
+  std::set<dGeomID> known = {scene.groundPlane, scene.tallBoxGeom, scene.billboardGeom};
+  for (dGeomID g : scene.blockGeoms) known.insert(g);
+  for (const BodyGeom& c : scene.crates) known.insert(c.geom);
+  for (auto& shed : scene.sheds)
     for (const BodyGeom& box : shed) known.insert(box.geom);
-  for (const Plane& p : planes) {
+  for (const Plane& p : scene.planes) {
     known.insert({p.tailGeom, p.leftTipGeom, p.rightTipGeom, p.fuselageGeom, p.wingGeom});
     if (p.projectileCount > 0) known.insert(p.projectileGeom);
   }
-  const int n = dSpaceGetNumGeoms(space);
+  const int n = dSpaceGetNumGeoms(scene.space);
   std::set<dGeomID> seen;
-  for (int i = 0; i < n; ++i) seen.insert(dSpaceGetGeom(space, i));
+  for (int i = 0; i < n; ++i) seen.insert(dSpaceGetGeom(scene.space, i));
   return seen == known && static_cast<int>(seen.size()) == n;
 }
 
 TEST_F(SceneTest, FiringReplacesThePlanesProjectile) {
   const int bodies = physicstest::worldBodyCount();
-  const int geoms = dSpaceGetNumGeoms(space);
+  const int geoms = dSpaceGetNumGeoms(scene.space);
 
   fireProjectile(0);
-  Plane& p = planes[0];
+  Plane& p = scene.planes[0];
   EXPECT_EQ(p.projectileCount, 1);
   EXPECT_EQ(physicstest::worldBodyCount(), bodies + 1);
-  EXPECT_EQ(dSpaceGetNumGeoms(space), geoms + 1);
+  EXPECT_EQ(dSpaceGetNumGeoms(scene.space), geoms + 1);
   EXPECT_TRUE(spaceHoldsOnlyKnownGeoms());
   // Launch point: 6.5 ahead of the fuselage's centre and 1 above it.
   const dReal* at = dBodyGetPosition(p.projectileBody);
@@ -211,13 +207,13 @@ TEST_F(SceneTest, FiringReplacesThePlanesProjectile) {
   fireProjectile(0);
   EXPECT_EQ(p.projectileCount, 1);
   EXPECT_EQ(physicstest::worldBodyCount(), bodies + 1);
-  EXPECT_EQ(dSpaceGetNumGeoms(space), geoms + 1);
+  EXPECT_EQ(dSpaceGetNumGeoms(scene.space), geoms + 1);
   EXPECT_TRUE(spaceHoldsOnlyKnownGeoms());
   EXPECT_FLOAT_EQ(dBodyGetPosition(p.projectileBody)[0], 27);
 
   fireProjectile(10);  // another plane's projectile is its own
   EXPECT_EQ(p.projectileCount, 1);
-  EXPECT_EQ(planes[10].projectileCount, 1);
+  EXPECT_EQ(scene.planes[10].projectileCount, 1);
   EXPECT_EQ(physicstest::worldBodyCount(), bodies + 2);
   EXPECT_TRUE(spaceHoldsOnlyKnownGeoms());
 }
@@ -225,7 +221,7 @@ TEST_F(SceneTest, FiringReplacesThePlanesProjectile) {
 TEST_F(SceneTest, ProjectileLeavesAlongATiltedFuselage) {
   dMatrix3 r;
   dRFromAxisAndAngle(r, 1, 2, 3, 0.7f);  // nose up, rolled and turned at once
-  Plane& p = planes[3];
+  Plane& p = scene.planes[3];
   dBodySetPosition(p.fuselageBody, 100, 200, 50);
   dBodySetRotation(p.fuselageBody, r);
   fireProjectile(3);
@@ -241,36 +237,6 @@ TEST_F(SceneTest, ProjectileLeavesAlongATiltedFuselage) {
     EXPECT_NEAR(force[i], 900 * r[i * 4 + 0], 1e-2) << i;  // along the fuselage's x axis
   }
   EXPECT_GT(std::fabs(force[2]), 100);  // the tilt really lifts the shot
-}
-
-TEST_F(SceneTest, FrameStartClearsBothBuffersAndSetsTheModelview) {
-  ASSERT_TRUE(testsupport::ensureTestDisplay());
-  testsupport::GlTestContext gl(32, 32);
-  ASSERT_TRUE(gl.ok());
-  glClearColor(0, 1, 0, 1);
-  glClearDepth(0.75);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glClearColor(1, 0, 0, 1);
-  glClearDepth(0.25);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glRotatef(30, 1, 0, 0);
-
-  updateFlight();
-
-  const std::vector<std::uint8_t> pixels = gl.readBackBuffer();
-  ASSERT_EQ(pixels.size(), 32u * 32u * 3u);
-  for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
-    ASSERT_EQ(pixels[i], 255) << i;
-    ASSERT_EQ(pixels[i + 1], 0) << i;
-  }
-  float depth = 0;
-  glReadPixels(16, 16, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-  EXPECT_NEAR(depth, 0.25f, 1e-3);
-  float modelview[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-  const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1};
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(modelview[i], expected[i]) << i;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class GlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(testsupport::ensureTestDisplay()); }
   void TearDown() override {
-    if (glWindow) closeGlWindow();
+    if (presentation.glWindow) closeGlWindow();
     platform::unregisterWindowClass("OpenGL");
     platform::Message message;
     while (platform::peekMessage(message)) {
@@ -85,7 +85,7 @@ TEST_F(GlWindowTest, InitRenderStateSetsTheFixedStateAndNothingElse) {
   glDepthFunc(GL_GREATER);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
 
-  EXPECT_TRUE(initRenderState());  // the plain build loads no textures
+  EXPECT_TRUE(initRenderState(""));  // the plain build loads no textures
 
   GLint value = 0;
   glGetIntegerv(GL_SHADE_MODEL, &value);
@@ -110,14 +110,15 @@ TEST_F(GlWindowTest, InitRenderStateSetsTheFixedStateAndNothingElse) {
 }
 
 TEST_F(GlWindowTest, OpensAWindowWithACurrentContextAndClosesEverything) {
-  ASSERT_TRUE(openGlWindow("Start", 160, 120, 32, false, platform::WindowStyle::Overlapped, 0));
-  EXPECT_FALSE(fullscreen);
-  ASSERT_NE(glWindow, 0u);
-  EXPECT_NE(glDeviceContext, 0u);
-  EXPECT_NE(glRenderContext, 0u);
+  ASSERT_TRUE(openGlWindow("Start", 160, 120, 32, false, platform::WindowStyle::Overlapped, 0,
+                           windowProcedure, ""));
+  EXPECT_FALSE(presentation.fullscreen);
+  ASSERT_NE(presentation.glWindow, 0u);
+  EXPECT_NE(presentation.glDeviceContext, 0u);
+  EXPECT_NE(presentation.glRenderContext, 0u);
   EXPECT_NE(glXGetCurrentContext(), nullptr);
   int width = 0, height = 0;
-  ASSERT_TRUE(platform::getClientSize(glWindow, width, height));
+  ASSERT_TRUE(platform::getClientSize(presentation.glWindow, width, height));
   EXPECT_EQ(width, 160);
   EXPECT_EQ(height, 120);
   GLint viewport[4] = {};
@@ -125,12 +126,12 @@ TEST_F(GlWindowTest, OpensAWindowWithACurrentContextAndClosesEverything) {
   EXPECT_EQ(viewport[2], 160);
   EXPECT_EQ(viewport[3], 120);
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-  const platform::WindowHandle window = glWindow;
+  const platform::WindowHandle window = presentation.glWindow;
 
   closeGlWindow();
-  EXPECT_EQ(glWindow, 0u);
-  EXPECT_EQ(glDeviceContext, 0u);
-  EXPECT_EQ(glRenderContext, 0u);
+  EXPECT_EQ(presentation.glWindow, 0u);
+  EXPECT_EQ(presentation.glDeviceContext, 0u);
+  EXPECT_EQ(presentation.glRenderContext, 0u);
   EXPECT_EQ(glXGetCurrentContext(), nullptr);
   EXPECT_FALSE(platform::getClientSize(window, width, height));  // destroyed
   EXPECT_TRUE(classReleased());
@@ -143,10 +144,11 @@ TEST_F(GlWindowTest, PreviewChildFillsItsParentAndLeavesTheDisplayAlone) {
   ASSERT_NE(host, 0u);
   platform::showWindow(host);
 
-  ASSERT_TRUE(openGlWindow("Vantorel", 200, 150, 32, false, platform::WindowStyle::Child, host));
-  EXPECT_FALSE(fullscreen);
+  ASSERT_TRUE(openGlWindow("Vantorel", 200, 150, 32, false, platform::WindowStyle::Child, host,
+                           windowProcedure, ""));
+  EXPECT_FALSE(presentation.fullscreen);
   int width = 0, height = 0;
-  ASSERT_TRUE(platform::getClientSize(glWindow, width, height));
+  ASSERT_TRUE(platform::getClientSize(presentation.glWindow, width, height));
   EXPECT_EQ(width, 200);
   EXPECT_EQ(height, 150);
   closeGlWindow();
@@ -156,8 +158,9 @@ TEST_F(GlWindowTest, PreviewChildFillsItsParentAndLeavesTheDisplayAlone) {
 }
 
 TEST_F(GlWindowTest, FullScreenAtTheScreensOwnSizeNeedsNoQuestion) {
-  ASSERT_TRUE(openGlWindow("Start", 640, 480, 32, true, platform::WindowStyle::Overlapped, 0));
-  EXPECT_TRUE(fullscreen);
+  ASSERT_TRUE(openGlWindow("Start", 640, 480, 32, true, platform::WindowStyle::Overlapped, 0,
+                           windowProcedure, ""));
+  EXPECT_TRUE(presentation.fullscreen);
   closeGlWindow();
   EXPECT_TRUE(classReleased());
 }
@@ -183,11 +186,12 @@ TEST_F(GlWindowTest, FailuresShowTheirMessageAndRelease) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
     testsupport::BoxAnswer answer("ERROR", "Return");
-    EXPECT_FALSE(openGlWindow("Vantorel", c.width, c.height, 32, false, c.style, c.parent));
+    EXPECT_FALSE(openGlWindow("Vantorel", c.width, c.height, 32, false, c.style, c.parent,
+                              windowProcedure, ""));
     EXPECT_TRUE(answer.answered());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: Window Creation Error."),
               std::string::npos);
-    EXPECT_EQ(glWindow, 0u);
+    EXPECT_EQ(presentation.glWindow, 0u);
     EXPECT_TRUE(classReleased());
   }
 }
@@ -196,7 +200,8 @@ TEST_F(GlWindowTest, ClassAlreadyRegisteredFailsWithoutReleasingIt) {
   ASSERT_TRUE(platform::registerWindowClass("OpenGL", windowProcedure));
   testing::internal::CaptureStderr();
   testsupport::BoxAnswer answer("ERROR", "Return");
-  EXPECT_FALSE(openGlWindow("Start", 100, 100, 32, false, platform::WindowStyle::Overlapped, 0));
+  EXPECT_FALSE(openGlWindow("Start", 100, 100, 32, false, platform::WindowStyle::Overlapped, 0,
+                            windowProcedure, ""));
   EXPECT_TRUE(answer.answered());
   EXPECT_NE(testing::internal::GetCapturedStderr().find(
                 "ERROR: Failed To Register The Window Class."),
@@ -208,7 +213,8 @@ TEST_F(GlWindowTest, RefusedFullScreenAnsweredNoCloses) {
   testing::internal::CaptureStderr();
   testsupport::BoxAnswer question("GL", "alt+n");  // No, by its mnemonic
   testsupport::BoxAnswer closing("ERROR", "Return");
-  EXPECT_FALSE(openGlWindow("Start", 800, 600, 32, true, platform::WindowStyle::Overlapped, 0));
+  EXPECT_FALSE(openGlWindow("Start", 800, 600, 32, true, platform::WindowStyle::Overlapped, 0,
+                            windowProcedure, ""));
   EXPECT_TRUE(question.answered());
   EXPECT_TRUE(closing.answered());
   const std::string text = testing::internal::GetCapturedStderr();
@@ -216,25 +222,55 @@ TEST_F(GlWindowTest, RefusedFullScreenAnsweredNoCloses) {
                       "Use Windowed Mode Instead?"),
             std::string::npos);
   EXPECT_NE(text.find("ERROR: Program Will Now Close."), std::string::npos);
-  EXPECT_EQ(glWindow, 0u);
+  EXPECT_EQ(presentation.glWindow, 0u);
   EXPECT_FALSE(classReleased());  // the class stays registered after No
 }
 
 TEST_F(GlWindowTest, RefusedFullScreenAnsweredYesOpensANormalWindow) {
   testing::internal::CaptureStderr();
   testsupport::BoxAnswer question("GL", "Return");  // Yes is the default button
-  ASSERT_TRUE(openGlWindow("Start", 320, 200, 8, true, platform::WindowStyle::Overlapped, 0));
+  ASSERT_TRUE(openGlWindow("Start", 320, 200, 8, true, platform::WindowStyle::Overlapped, 0,
+                           windowProcedure, ""));
   EXPECT_TRUE(question.answered());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "GL: The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
             "Mode Instead?\n");
-  EXPECT_FALSE(fullscreen);
+  EXPECT_FALSE(presentation.fullscreen);
   int width = 0, height = 0;
-  ASSERT_TRUE(platform::getClientSize(glWindow, width, height));
+  ASSERT_TRUE(platform::getClientSize(presentation.glWindow, width, height));
   EXPECT_EQ(width, 320);
   EXPECT_EQ(height, 200);
   closeGlWindow();
   EXPECT_TRUE(classReleased());
+}
+
+TEST_F(GlWindowTest, FrameStartClearsBothBuffersAndSetsTheModelview) {
+  testsupport::GlTestContext gl(32, 32);
+  ASSERT_TRUE(gl.ok());
+  glClearColor(0, 1, 0, 1);
+  glClearDepth(0.75);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearColor(1, 0, 0, 1);
+  glClearDepth(0.25);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glRotatef(30, 1, 0, 0);
+
+  beginGlFrame();
+
+  const std::vector<std::uint8_t> pixels = gl.readBackBuffer();
+  ASSERT_EQ(pixels.size(), 32u * 32u * 3u);
+  for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+    ASSERT_EQ(pixels[i], 255) << i;
+    ASSERT_EQ(pixels[i + 1], 0) << i;
+  }
+  float depth = 0;
+  glReadPixels(16, 16, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  EXPECT_NEAR(depth, 0.25f, 1e-3);
+  float modelview[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(modelview[i], expected[i]) << i;
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "gl/image_texture.h"
-#include "shell/saver_main.h"
 #include "test_display.h"
 #include "test_pictures.h"
 
@@ -46,19 +45,16 @@ class ImageTextureTest : public ::testing::Test {
   void SetUp() override {
     context_ = std::make_unique<testsupport::GlTestContext>();
     ASSERT_TRUE(context_->ok());
-    std::memcpy(savedDirectory_, moduleDirectory, sizeof savedDirectory_);
     for (const TextureSetEntry& entry : textureSet) *entry.slot = 0;
     glDisable(GL_TEXTURE_2D);
   }
   void TearDown() override {
-    std::memcpy(moduleDirectory, savedDirectory_, sizeof savedDirectory_);
     context_.reset();
   }
 
-  // The program's folder as the loader sees it.
-  static void useFolder(const std::string& folder) {
-    std::snprintf(moduleDirectory, sizeof moduleDirectory, "%s/", folder.c_str());
-  }
+  // The program's folder as the loader is given it.
+  void useFolder(const std::string& folder) { folder_ = folder + "/"; }
+  const char* imageFolder() const { return folder_.c_str(); }
 
   static GLint level0(GLenum parameter) {
     GLint value = -1;
@@ -81,7 +77,7 @@ class ImageTextureTest : public ::testing::Test {
 
   testsupport::ScratchDir dir_;
   std::unique_ptr<testsupport::GlTestContext> context_;
-  char savedDirectory_[kPathCapacity];
+  std::string folder_;
 };
 
 TEST_F(ImageTextureTest, SidesBecomePowersOfTwoUpToTheLargestTextureAllowed) {
@@ -99,7 +95,7 @@ TEST_F(ImageTextureTest, SidesBecomePowersOfTwoUpToTheLargestTextureAllowed) {
     ASSERT_TRUE(testsupport::writeBmp(dir_.path() + "/picture.bmp", c.width, c.height,
                                       [](int x, int) { return x % 2 ? kRed : kGreen; }));
     GLuint slot = 0;
-    ASSERT_TRUE(loadImageTexture("picture.bmp", &slot));
+    ASSERT_TRUE(loadImageTexture(imageFolder(), "picture.bmp", &slot));
     ASSERT_NE(slot, 0u);
     EXPECT_EQ(boundTexture(), static_cast<GLint>(slot));
     EXPECT_EQ(level0(GL_TEXTURE_WIDTH), c.textureWidth);
@@ -119,7 +115,7 @@ TEST_F(ImageTextureTest, ThePicturesBottomRowIsTexelRowZero) {
   ASSERT_TRUE(testsupport::writeBmp(dir_.path() + "/rows.bmp", 8, 8, rows));
   useFolder(dir_.path());
   GLuint slot = 0;
-  ASSERT_TRUE(loadImageTexture("rows.bmp", &slot));
+  ASSERT_TRUE(loadImageTexture(imageFolder(), "rows.bmp", &slot));
   const std::vector<TestRgb> texel = texels();
   ASSERT_EQ(texel.size(), 64u);
   for (int s = 0; s < 8; ++s) {
@@ -135,7 +131,7 @@ TEST_F(ImageTextureTest, AFailedLoadCreatesNoTexture) {
   useFolder(dir_.path());
   for (const char* path : {"missing.bmp", "corrupt.jpg", "http://localhost/fine.bmp", "fine.bmp\\"}) {
     GLuint slot = 0;
-    EXPECT_FALSE(loadImageTexture(path, &slot)) << path;
+    EXPECT_FALSE(loadImageTexture(imageFolder(), path, &slot)) << path;
     EXPECT_EQ(slot, 0u) << path;
   }
   EXPECT_EQ(boundTexture(), 0);
@@ -150,11 +146,11 @@ TEST_F(ImageTextureTest, AFullPathMustFitTwoHundredAndSixtyCharacters) {
   for (const char* name : {"a.bmp", "ab.bmp"})
     ASSERT_TRUE(testsupport::writeBmp(folder + "/" + name, 4, 4, [](int, int) { return kGreen; }));
   useFolder(folder);
-  ASSERT_EQ(std::strlen(moduleDirectory), 255u);
+  ASSERT_EQ(std::strlen(imageFolder()), 255u);
 
   GLuint fits = 0, tooLong = 0;
-  EXPECT_TRUE(loadImageTexture("a.bmp", &fits));
-  EXPECT_FALSE(loadImageTexture("ab.bmp", &tooLong));
+  EXPECT_TRUE(loadImageTexture(imageFolder(), "a.bmp", &fits));
+  EXPECT_FALSE(loadImageTexture(imageFolder(), "ab.bmp", &tooLong));
   EXPECT_EQ(tooLong, 0u);
 }
 
@@ -162,7 +158,7 @@ using TextureSetTest = ImageTextureTest;
 
 TEST_F(TextureSetTest, LoadsAllTwelveInOrderAndEnablesTexturing) {
   useFolder(kAssets);
-  ASSERT_TRUE(loadTextureSet());
+  ASSERT_TRUE(loadTextureSet(imageFolder()));
   std::set<GLuint> names;
   for (const TextureSetEntry& entry : textureSet) {
     SCOPED_TRACE(entry.path);
@@ -174,7 +170,7 @@ TEST_F(TextureSetTest, LoadsAllTwelveInOrderAndEnablesTexturing) {
     EXPECT_EQ(level0(GL_TEXTURE_HEIGHT), side);
   }
   EXPECT_EQ(names.size(), 12u);
-  EXPECT_EQ(*textureSet[11].slot, texInfo[5]);
+  EXPECT_EQ(*textureSet[11].slot, textures.texInfo[5]);
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 
@@ -193,7 +189,7 @@ TEST_F(TextureSetTest, StopsAtTheFirstMissingImage) {
     for (const TextureSetEntry& entry : textureSet) *entry.slot = 0;
     useFolder(copy.path());
 
-    EXPECT_FALSE(loadTextureSet());
+    EXPECT_FALSE(loadTextureSet(imageFolder()));
     for (int i = 0; i < 12; ++i)
       EXPECT_EQ(*textureSet[i].slot != 0, i < c.loaded) << textureSet[i].path;
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
@@ -205,7 +201,7 @@ TEST_F(TextureSetTest, StopsAtTheFirstMissingImage) {
 TEST_F(TextureSetTest, GroundMapHasStreetsOnTheCityCellLines) {
   useFolder(kAssets);
   GLuint map = 0;
-  ASSERT_TRUE(loadImageTexture("data\\map.bmp", &map));
+  ASSERT_TRUE(loadImageTexture(imageFolder(), "data\\map.bmp", &map));
   const int side = level0(GL_TEXTURE_WIDTH);
   const std::vector<TestRgb> texel = texels();
   auto at = [&](float x, float y) {
@@ -229,7 +225,7 @@ TEST_F(TextureSetTest, GroundMapHasStreetsOnTheCityCellLines) {
 TEST_F(TextureSetTest, PlaneSkinCornersShareOneColour) {
   useFolder(kAssets);
   GLuint skin = 0;
-  ASSERT_TRUE(loadImageTexture("data\\pac.bmp", &skin));
+  ASSERT_TRUE(loadImageTexture(imageFolder(), "data\\pac.bmp", &skin));
   const int side = level0(GL_TEXTURE_WIDTH);
   const std::vector<TestRgb> texel = texels();
   const TestRgb corner = texel[0];

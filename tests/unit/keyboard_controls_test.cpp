@@ -10,7 +10,7 @@
 #include "physics/flight_control.h"
 #include "physics/scene.h"
 #include "platform/platform.h"
-#include "render/scene_renderer.h"
+#include "render/primitives.h"
 #include "scene_fixture.h"
 #include "shell/window_procedure.h"
 
@@ -26,42 +26,42 @@ class KeyboardTest : public scenefixture::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    resetWindowProcedure();
-    cameraMode = 1;
-    desiredZ = 5.0f;
-    zforce = 13.982993f;
-    zinc = 0.001f;
-    speedFactor = 10;
+    input = {};
+    view.cameraMode = 1;
+    tuning.desiredZ = 5.0f;
+    tuning.zforce = 13.982993f;
+    tuning.zinc = 0.001f;
+    flight.speedFactor = 10;
     scenefixture::clearForces();
   }
   void TearDown() override {
-    resetWindowProcedure();
+    input = {};
     SceneTest::TearDown();
   }
 };
 
 TEST_F(KeyboardTest, CameraCyclesThroughFiveModes) {
   for (unsigned key : {unsigned('C'), unsigned(platform::kVkNumpad3)}) {
-    cameraMode = 1;
+    view.cameraMode = 1;
     const int expected[] = {2, 3, 4, 5, 1};
     for (int mode : expected) {
       pressKey(key);
-      EXPECT_EQ(cameraMode, mode) << "key " << key;
+      EXPECT_EQ(view.cameraMode, mode) << "key " << key;
     }
   }
   pressKey('X');
-  EXPECT_EQ(cameraMode, 1);
+  EXPECT_EQ(view.cameraMode, 1);
 }
 
 TEST_F(KeyboardTest, WReplacesPlaneZerosProjectile) {
   pressKey('W');
-  ASSERT_EQ(planes[0].projectileCount, 1);
-  const dBodyID first = planes[0].projectileBody;
+  ASSERT_EQ(scene.planes[0].projectileCount, 1);
+  const dBodyID first = scene.planes[0].projectileBody;
   ASSERT_NE(first, nullptr);
   pressKey('W');
-  EXPECT_EQ(planes[0].projectileCount, 1);
-  EXPECT_NE(planes[0].projectileBody, nullptr);
-  for (int k = 1; k < kPlaneCount; ++k) EXPECT_EQ(planes[k].projectileCount, 0);
+  EXPECT_EQ(scene.planes[0].projectileCount, 1);
+  EXPECT_NE(scene.planes[0].projectileBody, nullptr);
+  for (int k = 1; k < kPlaneCount; ++k) EXPECT_EQ(scene.planes[k].projectileCount, 0);
 }
 
 // Two Ctrl presses give every autopilot of planes 1 to 10 its first flag back; each of them has
@@ -69,37 +69,37 @@ TEST_F(KeyboardTest, WReplacesPlaneZerosProjectile) {
 TEST_F(KeyboardTest, TwoCtrlPressesRestoreTheFlagsAndLeaveEveryPlanePlanning) {
   bool before[kPlaneCount];
   for (int k = 0; k < kPlaneCount; ++k) {
-    planes[k].autopilotOn = k >= 1 && k % 3 == 0;
-    planes[k].PlaneState = k % 3;  // 0, 1 and 2 all occur
-    before[k] = planes[k].autopilotOn;
+    scene.planes[k].autopilotOn = k >= 1 && k % 3 == 0;
+    scene.planes[k].PlaneState = k % 3;  // 0, 1 and 2 all occur
+    before[k] = scene.planes[k].autopilotOn;
   }
   pressKey(platform::kVkControl);
   for (int k = 1; k < kPlaneCount; ++k) {
-    EXPECT_NE(planes[k].autopilotOn, before[k]) << "plane " << k;
+    EXPECT_NE(scene.planes[k].autopilotOn, before[k]) << "plane " << k;
     if (before[k]) {
-      EXPECT_EQ(planes[k].PlaneState, 1) << "plane " << k << " was switched off";
+      EXPECT_EQ(scene.planes[k].PlaneState, 1) << "plane " << k << " was switched off";
     } else {
-      EXPECT_EQ(planes[k].PlaneState, k % 3) << "switching on must leave the state alone";
+      EXPECT_EQ(scene.planes[k].PlaneState, k % 3) << "switching on must leave the state alone";
     }
   }
   pressKey(platform::kVkControl);
   for (int k = 1; k < kPlaneCount; ++k) {
-    EXPECT_EQ(planes[k].autopilotOn, before[k]) << "plane " << k;
-    EXPECT_EQ(planes[k].PlaneState, 1) << "plane " << k;
+    EXPECT_EQ(scene.planes[k].autopilotOn, before[k]) << "plane " << k;
+    EXPECT_EQ(scene.planes[k].PlaneState, 1) << "plane " << k;
   }
-  EXPECT_FALSE(planes[0].autopilotOn);
-  EXPECT_EQ(planes[0].PlaneState, 0);
+  EXPECT_FALSE(scene.planes[0].autopilotOn);
+  EXPECT_EQ(scene.planes[0].PlaneState, 0);
 }
 
 // Every key code pressed, and every key held for a frame: plane 0 never gets an autopilot.
 TEST_F(KeyboardTest, PlaneZeroNeverGetsAnAutopilot) {
   for (unsigned code = 0; code < 256; ++code) {
     pressKey(code);
-    EXPECT_FALSE(planes[0].autopilotOn) << "after key " << code;
+    EXPECT_FALSE(scene.planes[0].autopilotOn) << "after key " << code;
   }
-  std::memset(keys, 1, sizeof keys);
+  std::memset(input.keys, 1, sizeof input.keys);
   applyHeldKeys();
-  EXPECT_FALSE(planes[0].autopilotOn);
+  EXPECT_FALSE(scene.planes[0].autopilotOn);
 }
 
 // The forces each held key adds to plane 0's spheres in one frame (speedFactor 10), or the
@@ -118,10 +118,10 @@ TEST_F(KeyboardTest, HeldKeysFlyPlaneZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    resetWindowProcedure();
+    input = {};
     scenefixture::clearForces();
     for (unsigned key : c.keys)
-      if (key) keys[key] = 1;
+      if (key) input.keys[key] = 1;
     applyHeldKeys();
     const scenefixture::PlaneForces f = scenefixture::forcesOn(0);
     EXPECT_FLOAT_EQ(f.tail[0], c.tailX);
@@ -134,9 +134,9 @@ TEST_F(KeyboardTest, HeldKeysFlyPlaneZero) {
 }
 
 TEST_F(KeyboardTest, SpaceBrakesPlaneZeroOnly) {
-  dBodySetLinearVel(planes[0].tailBody, 2, -4, 1);
-  dBodySetLinearVel(planes[1].tailBody, 2, -4, 1);
-  keys[platform::kVkSpace] = 1;
+  dBodySetLinearVel(scene.planes[0].tailBody, 2, -4, 1);
+  dBodySetLinearVel(scene.planes[1].tailBody, 2, -4, 1);
+  input.keys[platform::kVkSpace] = 1;
   applyHeldKeys();
   const scenefixture::PlaneForces f = scenefixture::forcesOn(0);
   // Damping pushes against the velocity; the coefficient itself belongs to flight control.
@@ -147,10 +147,10 @@ TEST_F(KeyboardTest, SpaceBrakesPlaneZeroOnly) {
 }
 
 TEST_F(KeyboardTest, HoverTuningKeys) {
-  keys[platform::kVkA] = 1;
+  input.keys[platform::kVkA] = 1;
   applyHeldKeys();
-  EXPECT_EQ(desiredZ, static_cast<float>(5.0f + 0.01));
-  resetWindowProcedure();
+  EXPECT_EQ(tuning.desiredZ, static_cast<float>(5.0f + 0.01));
+  input = {};
 
   // The 0.01 step is taken in double precision: from these heights a single-precision step
   // would round differently.
@@ -158,31 +158,31 @@ TEST_F(KeyboardTest, HoverTuningKeys) {
     const double step = c.first == 'A' ? 0.01 : -0.01;
     const float wanted = static_cast<float>(c.second + step);
     ASSERT_NE(wanted, c.second + static_cast<float>(step)) << "the case must tell the two apart";
-    desiredZ = c.second;
-    keys[c.first] = 1;
+    tuning.desiredZ = c.second;
+    input.keys[c.first] = 1;
     applyHeldKeys();
-    EXPECT_EQ(desiredZ, wanted) << static_cast<char>(c.first);
-    resetWindowProcedure();
+    EXPECT_EQ(tuning.desiredZ, wanted) << static_cast<char>(c.first);
+    input = {};
   }
 
   // Z lowers only while the height is above zero, so it can end one step below zero.
-  desiredZ = 0.005f;
-  keys[platform::kVkZ] = 1;
+  tuning.desiredZ = 0.005f;
+  input.keys[platform::kVkZ] = 1;
   applyHeldKeys();
-  EXPECT_EQ(desiredZ, static_cast<float>(0.005f - 0.01));
-  EXPECT_NEAR(desiredZ, -0.005f, 1e-6f);
+  EXPECT_EQ(tuning.desiredZ, static_cast<float>(0.005f - 0.01));
+  EXPECT_NEAR(tuning.desiredZ, -0.005f, 1e-6f);
   for (int frame = 0; frame < 5; ++frame) applyHeldKeys();
-  EXPECT_EQ(desiredZ, static_cast<float>(0.005f - 0.01));
-  resetWindowProcedure();
+  EXPECT_EQ(tuning.desiredZ, static_cast<float>(0.005f - 0.01));
+  input = {};
 
-  keys[platform::kVkF] = 1;
+  input.keys[platform::kVkF] = 1;
   applyHeldKeys();
   applyHeldKeys();
-  EXPECT_EQ(zforce, 13.982993f + 0.001f + 0.001f);
-  resetWindowProcedure();
-  keys[platform::kVkV] = 1;
+  EXPECT_EQ(tuning.zforce, 13.982993f + 0.001f + 0.001f);
+  input = {};
+  input.keys[platform::kVkV] = 1;
   for (int frame = 0; frame < 3; ++frame) applyHeldKeys();
-  EXPECT_EQ(zforce, 13.982993f + 0.001f + 0.001f - 0.001f - 0.001f - 0.001f);
+  EXPECT_EQ(tuning.zforce, 13.982993f + 0.001f + 0.001f - 0.001f - 0.001f - 0.001f);
 }
 
 }  // namespace

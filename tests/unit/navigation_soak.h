@@ -9,6 +9,7 @@
 
 #include <ode/ode.h>
 
+#include "navigation/autopilot.h"
 #include "physics/flight_control.h"
 #include "physics/scene.h"
 #include "physics/simulation_step.h"
@@ -32,15 +33,15 @@ inline bool finitePosition(dBodyID body) {
 }
 
 // Runs `frames` frames on a built scene with the autopilots of planes 1 to 10 switched on.
-inline SoakResult runSoak(long frames) {
+inline SoakResult runSoak(long frames, float fpsNow) {
   SoakResult r;
   keyDownActions(0x11);  // Ctrl: planes 1 to 10 on
   int lastState[kPlaneCount];
   int lastIndex[kPlaneCount];
   long arrivals[kPlaneCount] = {};
   for (int k = 0; k < kPlaneCount; ++k) {
-    lastState[k] = planes[k].PlaneState;
-    lastIndex[k] = planes[k].pathIndex;
+    lastState[k] = scene.planes[k].PlaneState;
+    lastIndex[k] = scene.planes[k].pathIndex;
   }
   auto fail = [&r](int k, long frame, const std::string& what) {
     if (r.firstProblem.empty()) {
@@ -50,9 +51,10 @@ inline SoakResult runSoak(long frames) {
     }
   };
   for (long frame = 0; frame < frames; ++frame) {
-    updateFlight();
+    updateFlight(fpsNow);
+    runAutopilots();
     for (int k = 1; k < kPlaneCount; ++k) {
-      const Plane& p = planes[k];
+      const Plane& p = scene.planes[k];
       if (!p.autopilotOn) fail(k, frame, "autopilot switched itself off");
       const int n = p.PFpathLength;
       if (lastState[k] == 1 && p.PlaneState != 1) {
@@ -69,10 +71,10 @@ inline SoakResult runSoak(long frames) {
       lastState[k] = p.PlaneState;
       lastIndex[k] = p.pathIndex;
     }
-    if (planes[0].autopilotOn) fail(0, frame, "plane 0 has an autopilot");
+    if (scene.planes[0].autopilotOn) fail(0, frame, "plane 0 has an autopilot");
     simulationStep();
     for (int k = 0; k < kPlaneCount; ++k) {
-      const Plane& p = planes[k];
+      const Plane& p = scene.planes[k];
       for (dBodyID b : {p.tailBody, p.leftTipBody, p.rightTipBody, p.fuselageBody, p.wingBody})
         if (!finitePosition(b)) fail(k, frame, "position is not finite");
     }

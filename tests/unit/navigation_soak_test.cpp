@@ -7,7 +7,6 @@
 
 #include "navigation_soak.h"
 #include "scene_fixture.h"
-#include "shell/frame_pacing.h"
 
 namespace {
 
@@ -16,9 +15,8 @@ class NavigationSoakTest : public scenefixture::SceneTest {};
 TEST_F(NavigationSoakTest, TenAutopilotsKeepFlyingLegalRoutes) {
   const char* env = std::getenv("VANTOREL_SOAK_FRAMES");
   const long frames = env ? std::atol(env) : 3000;
-  fpsNow = 60;  // a speed factor of 16, as at 60 frames per second
-  const navigationsoak::SoakResult r = navigationsoak::runSoak(frames);
-  fpsNow = 0;
+  // A speed factor of 16, as at 60 frames per second.
+  const navigationsoak::SoakResult r = navigationsoak::runSoak(frames, physicstest::kFrameRate);
   EXPECT_EQ(r.firstProblem, "");
   EXPECT_EQ(r.frames, frames);
   EXPECT_GE(r.routesPlanned, 10);

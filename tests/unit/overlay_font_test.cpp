@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/gl_window.h"
 #include "gl_feedback.h"
 #include "platform/platform.h"
 #include "test_display.h"
@@ -161,7 +162,7 @@ TEST_F(OverlayFontTest, AfterDeletionPrintingDrawsNothingAndDeletingAgainIsHarml
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   // A list made after the deletion may take a freed name, here the one 'a' had. Printing
   // must not call it, and deleting again must spare it.
-  const GLuint reused = fontListBase + ('a' - 32);
+  const GLuint reused = presentation.fontListBase + ('a' - 32);
   glNewList(reused, GL_COMPILE);
   glPassThrough(1.0f);
   glEndList();

@@ -123,49 +123,49 @@ class PlannerTest : public ::testing::Test {
   static constexpr int kPlane = 4;
 
   void SetUp() override {
-    std::memcpy(savedGrid_, grid, sizeof grid);
+    std::memcpy(savedGrid_, scene.grid, sizeof scene.grid);
     resetPlanner();
-    for (auto& column : grid)
+    for (auto& column : scene.grid)
       for (GridCell& cell : column) cell.blocked = false;
   }
   void TearDown() override {
     resetPlanner();
-    std::memcpy(grid, savedGrid_, sizeof grid);
+    std::memcpy(scene.grid, savedGrid_, sizeof scene.grid);
   }
 
   static void block(const std::vector<Cell>& cells) {
-    for (const Cell& c : cells) grid[c.first][c.second].blocked = true;
+    for (const Cell& c : cells) scene.grid[c.first][c.second].blocked = true;
   }
   static void plan(int k, Cell from, Cell to) {
-    pathStart = {from.first, from.second};
-    pathEnd = {to.first, to.second};
+    planner.pathStart = {from.first, from.second};
+    planner.pathEnd = {to.first, to.second};
     findPath(k);
   }
   static std::vector<Cell> storedRoute(int k) {
     std::vector<Cell> route;
-    for (int i = 0; i <= planes[k].PFpathLength; ++i) route.emplace_back(planes[k].pathX[i], planes[k].pathY[i]);
+    for (int i = 0; i <= scene.planes[k].PFpathLength; ++i) route.emplace_back(scene.planes[k].pathX[i], scene.planes[k].pathY[i]);
     return route;
   }
   // Marks plane k's route fields so that a search that must not touch them can be checked.
   static void markRoute(int k) {
-    planes[k].PFpathLength = 7;
-    for (int i = 0; i < 16; ++i) planes[k].pathX[i] = planes[k].pathY[i] = 100 + i;
+    scene.planes[k].PFpathLength = 7;
+    for (int i = 0; i < 16; ++i) scene.planes[k].pathX[i] = scene.planes[k].pathY[i] = 100 + i;
   }
   static void expectRouteMarked(int k) {
-    EXPECT_EQ(planes[k].PFpathLength, 7);
+    EXPECT_EQ(scene.planes[k].PFpathLength, 7);
     for (int i = 0; i < 16; ++i) {
-      EXPECT_EQ(planes[k].pathX[i], 100 + i);
-      EXPECT_EQ(planes[k].pathY[i], 100 + i);
+      EXPECT_EQ(scene.planes[k].pathX[i], 100 + i);
+      EXPECT_EQ(scene.planes[k].pathY[i], 100 + i);
     }
   }
   // Every search field is back to 0, the open list is empty and `blocked` is what the test set.
   static void expectCleanGrid(const std::vector<Cell>& blocked) {
     bool want[kGridSize][kGridSize] = {};
     for (const Cell& c : blocked) want[c.first][c.second] = true;
-    EXPECT_EQ(openList.count(), 0);
+    EXPECT_EQ(planner.openList.count(), 0);
     for (int x = 0; x < kGridSize; ++x) {
       for (int y = 0; y < kGridSize; ++y) {
-        const GridCell& c = grid[x][y];
+        const GridCell& c = scene.grid[x][y];
         ASSERT_TRUE(c.listState == 0 && c.G == 0 && c.H == 0 && c.F == 0 && c.parentX == 0 &&
                     c.parentY == 0)
             << "search field left set at (" << x << "," << y << ")";
@@ -215,14 +215,14 @@ TEST_F(PlannerTest, StoresTheRouteThisSearchYields) {
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(c.name);
     k = (k + 1) % kPlaneCount;  // every plane record takes routes the same way
-    for (auto& column : grid)
+    for (auto& column : scene.grid)
       for (GridCell& cell : column) cell.blocked = false;
     block(c.blocked);
-    pathFound = 0;
+    planner.pathFound = 0;
     plan(k, c.start, c.goal);
-    ASSERT_EQ(pathFound, 1);
+    ASSERT_EQ(planner.pathFound, 1);
     if (!c.route.empty()) {
-      EXPECT_EQ(planes[k].PFpathLength, static_cast<int>(c.route.size()) - 1);
+      EXPECT_EQ(scene.planes[k].PFpathLength, static_cast<int>(c.route.size()) - 1);
       EXPECT_EQ(storedRoute(k), c.route);
     }
     EXPECT_EQ(routecheck::routeProblem(k, c.start.first, c.start.second, c.goal.first, c.goal.second), "");
@@ -248,9 +248,9 @@ TEST_F(PlannerTest, EarlyExitsLeaveEverythingAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     markRoute(kPlane);
-    pathFound = 1;
+    planner.pathFound = 1;
     plan(kPlane, c.start, c.goal);
-    EXPECT_EQ(pathFound, 0);
+    EXPECT_EQ(planner.pathFound, 0);
     expectRouteMarked(kPlane);
     expectCleanGrid({{10, 10}});
   }
@@ -261,12 +261,12 @@ TEST_F(PlannerTest, EnclosedGoalFailsCleanlyAndTheNextSearchSucceeds) {
   block(walls);
   markRoute(kPlane);
   plan(kPlane, {2, 3}, {10, 10});
-  EXPECT_EQ(pathFound, 0);
+  EXPECT_EQ(planner.pathFound, 0);
   expectRouteMarked(kPlane);
   expectCleanGrid(walls);
 
   plan(kPlane, {2, 3}, {12, 12});
-  ASSERT_EQ(pathFound, 1);
+  ASSERT_EQ(planner.pathFound, 1);
   EXPECT_EQ(routecheck::routeProblem(kPlane, 2, 3, 12, 12), "");
   expectCleanGrid(walls);
 }
@@ -279,19 +279,19 @@ TEST_F(PlannerTest, RandomCitiesAgreeWithReachability) {
   int found = 0, refused = 0;
   for (int city = 0; city < 60; ++city) {
     std::vector<Cell> blocked;
-    for (auto& column : grid)
+    for (auto& column : scene.grid)
       for (GridCell& cell : column) cell.blocked = false;
     while (blocked.size() < 50) {
       const int x = 5 + static_cast<int>(rng() % 19), y = 5 + static_cast<int>(rng() % 19);
-      if (grid[x][y].blocked) continue;
-      grid[x][y].blocked = true;
+      if (scene.grid[x][y].blocked) continue;
+      scene.grid[x][y].blocked = true;
       blocked.emplace_back(x, y);
     }
     if (city % 3 == 0) {  // seal a ring of cells around (15, 15)
       for (int x = 13; x <= 17; ++x)
         for (int y = 13; y <= 17; ++y)
-          if ((x == 13 || x == 17 || y == 13 || y == 17) && !grid[x][y].blocked) {
-            grid[x][y].blocked = true;
+          if ((x == 13 || x == 17 || y == 13 || y == 17) && !scene.grid[x][y].blocked) {
+            scene.grid[x][y].blocked = true;
             blocked.emplace_back(x, y);
           }
     }
@@ -301,7 +301,7 @@ TEST_F(PlannerTest, RandomCitiesAgreeWithReachability) {
       const int k = trial % kPlaneCount;
       plan(k, s, g);
       const bool expected = s != g && routecheck::reachable(s.first, s.second, g.first, g.second);
-      ASSERT_EQ(pathFound, expected ? 1 : 0)
+      ASSERT_EQ(planner.pathFound, expected ? 1 : 0)
           << "city " << city << " (" << s.first << "," << s.second << ")->(" << g.first << ","
           << g.second << ")";
       if (expected) {
@@ -397,7 +397,7 @@ TEST_F(PlannerTest, MatchesTheStepByStepSearchOnRandomCities) {
     for (int x = 0; x < kGridSize; ++x) {
       for (int y = 0; y < kGridSize; ++y) {
         const bool b = rng() % 100 < density;
-        grid[x][y].blocked = b;
+        scene.grid[x][y].blocked = b;
         model.cells[x][y].blocked = b;
         if (b) blocked.emplace_back(x, y);
       }
@@ -409,7 +409,7 @@ TEST_F(PlannerTest, MatchesTheStepByStepSearchOnRandomCities) {
       markRoute(k);
       plan(k, {sx, sy}, {gx, gy});
       const bool expected = model.run(sx, sy, gx, gy);
-      ASSERT_EQ(pathFound, expected ? 1 : 0)
+      ASSERT_EQ(planner.pathFound, expected ? 1 : 0)
           << "city " << city << " (" << sx << "," << sy << ")->(" << gx << "," << gy << ")";
       if (expected) {
         ++found;

@@ -12,44 +12,44 @@
 #include "physics/random.h"
 #include "physics/scene.h"
 #include "settings/settings.h"
-#include "shell/frame_pacing.h"
 
 namespace physicstest {
 
 constexpr std::uint32_t kSeed = 20240611;
+constexpr float kFrameRate = 60;  // the measured rate the tests fly at unless they say otherwise
 
 // Builds the scene from a fixed seed with the built-in tuning values; restores every global it
 // touches afterwards.
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedFps_ = fpsNow;
-    savedGravity_ = sGravity;
-    savedZforce_ = zforce;
-    savedDesiredZ_ = desiredZ;
-    fpsNow = 60;
+    savedRate_ = flight.fpsNow;
+    savedGravity_ = settings.sGravity;
+    savedZforce_ = tuning.zforce;
+    savedDesiredZ_ = tuning.desiredZ;
+    flight.fpsNow = kFrameRate;
     pinRandomSeed(seed());
-    buildScene();
+    buildScene(settings.sGravity);
   }
   void TearDown() override {
     destroyWorld();
     unpinRandomSeed();
-    fpsNow = savedFps_;
-    sGravity = savedGravity_;
-    zforce = savedZforce_;
-    desiredZ = savedDesiredZ_;
+    flight.fpsNow = savedRate_;
+    settings.sGravity = savedGravity_;
+    tuning.zforce = savedZforce_;
+    tuning.desiredZ = savedDesiredZ_;
   }
   virtual std::uint32_t seed() const { return kSeed; }
 
  private:
-  float savedFps_ = 0, savedGravity_ = 0, savedZforce_ = 0, savedDesiredZ_ = 0;
+  float savedRate_ = 0, savedGravity_ = 0, savedZforce_ = 0, savedDesiredZ_ = 0;
 };
 
 // The number of bodies the world holds, read from the engine's own dump of the world.
 inline int worldBodyCount() {
   std::FILE* file = std::tmpfile();
   if (!file) return -1;
-  dWorldExportDIF(world, file, "");
+  dWorldExportDIF(scene.world, file, "");
   std::rewind(file);
   int count = 0;
   char line[512];
@@ -81,7 +81,7 @@ inline int contactJointsOf(dBodyID a) {
 
 // The five bodies of plane k, in construction order.
 inline void planeBodies(int k, dBodyID (&bodies)[5]) {
-  const Plane& p = planes[k];
+  const Plane& p = scene.planes[k];
   bodies[0] = p.tailBody;
   bodies[1] = p.rightTipBody;
   bodies[2] = p.leftTipBody;

@@ -24,12 +24,12 @@ bool bodyIsFinite(dBodyID b) {
 }
 
 bool worldIsFinite() {
-  for (const BodyGeom& c : crates)
+  for (const BodyGeom& c : scene.crates)
     if (!bodyIsFinite(c.body)) return false;
-  for (auto& shed : sheds)
+  for (auto& shed : scene.sheds)
     for (const BodyGeom& box : shed)
       if (!bodyIsFinite(box.body)) return false;
-  if (!bodyIsFinite(tallBoxBody)) return false;
+  if (!bodyIsFinite(scene.tallBoxBody)) return false;
   for (int k = 0; k < kPlaneCount; ++k) {
     dBodyID bodies[5];
     physicstest::planeBodies(k, bodies);
@@ -42,18 +42,18 @@ bool worldIsFinite() {
 TEST_F(SceneTest, ShortSoakSettlesAtTheHoverHeight) {
   // A hover height near the start height (as the keys can set it) settles within a few
   // hundred frames; the built-in 5.0 takes thousands and is left to the long soak.
-  desiredZ = 10;
+  tuning.desiredZ = 10;
   constexpr int kFrames = 1200, kSettled = 300, kMemoryMark = 400;
   std::size_t heapAtMark = 0;
   for (int frame = 0; frame < kFrames; ++frame) {
-    updateFlight();
+    updateFlight(physicstest::kFrameRate);
     simulationStep();
     ASSERT_TRUE(worldIsFinite()) << "frame " << frame;
     if (frame == kMemoryMark) heapAtMark = mallinfo2().uordblks;
     if (frame < kSettled) continue;
     for (int k = 0; k < kPlaneCount; ++k) {
-      const float z = dBodyGetPosition(planes[k].tailBody)[2];
-      ASSERT_NEAR(z, desiredZ, 0.25f) << "plane " << k << " frame " << frame;
+      const float z = dBodyGetPosition(scene.planes[k].tailBody)[2];
+      ASSERT_NEAR(z, tuning.desiredZ, 0.25f) << "plane " << k << " frame " << frame;
     }
   }
   // Contacts come and go every frame, but the engine reuses their memory.

@@ -42,7 +42,7 @@ class PrimitivesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     context = new testsupport::GlTestContext(kSize, kSize);
-    sphereList = 0;  // a list name from another context would mean nothing here
+    view.sphereList = 0;  // a list name from another context would mean nothing here
   }
   static void TearDownTestSuite() {
     delete context;
@@ -55,7 +55,7 @@ class PrimitivesTest : public ::testing::Test {
     glLoadIdentity();
     glShadeModel(GL_SMOOTH);
     glDisable(GL_DEPTH_TEST);
-    std::memset(planes, 0, sizeof planes);
+    std::memset(scene.planes, 0, sizeof scene.planes);
   }
   void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
 
@@ -241,9 +241,9 @@ TEST_F(PrimitivesTest, BoxAtPoseIsTheColouredBoxMovedAndLeavesMatrixAlone) {
 
 TEST_F(PrimitivesTest, UnitSphereCompilesOnceAndCyclesFaceColours) {
   setExtent(2.0f);
-  ASSERT_EQ(sphereList, 0u);
+  ASSERT_EQ(view.sphereList, 0u);
   const auto first = captureFeedback([] { drawUnitSphere(); });
-  const GLuint list = sphereList;
+  const GLuint list = view.sphereList;
   ASSERT_NE(list, 0u);
   EXPECT_TRUE(glIsList(list));
   expectColour(currentColour(), {0, 1, 0});  // face 19's colour stays current
@@ -267,7 +267,7 @@ TEST_F(PrimitivesTest, UnitSphereCompilesOnceAndCyclesFaceColours) {
   // Later calls replay the same list and make no other.
   glColor3f(0.5f, 0.5f, 0.5f);
   const auto second = captureFeedback([] { drawUnitSphere(); });
-  EXPECT_EQ(sphereList, list);
+  EXPECT_EQ(view.sphereList, list);
   EXPECT_EQ(second.size(), 80u);
   expectColour(currentColour(), {0, 1, 0});
   const GLuint next = glGenLists(1);
@@ -367,14 +367,14 @@ TEST_F(PrimitivesTest, RoutesDrawEveryStoredSegmentFromStartToDestination) {
   glLineWidth(7.0f);
   // Plane 2: length 1, one segment from entry 1 to entry 0. Plane 5: length 3.
   // Plane 0 keeps length 0 and plane 7 a negative length: both draw nothing.
-  planes[2].PFpathLength = 1;
-  planes[2].pathX[1] = 3, planes[2].pathY[1] = 4;
-  planes[2].pathX[0] = 4, planes[2].pathY[0] = 4;
-  planes[5].PFpathLength = 3;
+  scene.planes[2].PFpathLength = 1;
+  scene.planes[2].pathX[1] = 3, scene.planes[2].pathY[1] = 4;
+  scene.planes[2].pathX[0] = 4, scene.planes[2].pathY[0] = 4;
+  scene.planes[5].PFpathLength = 3;
   const int route[4][2] = {{10, 10}, {10, 11}, {11, 12}, {24, 0}};  // entry 0 .. 3
-  for (int i = 0; i < 4; ++i) planes[5].pathX[i] = route[i][0], planes[5].pathY[i] = route[i][1];
-  planes[7].PFpathLength = -4;
-  planes[7].pathX[0] = 20;
+  for (int i = 0; i < 4; ++i) scene.planes[5].pathX[i] = route[i][0], scene.planes[5].pathY[i] = route[i][1];
+  scene.planes[7].PFpathLength = -4;
+  scene.planes[7].pathX[0] = 20;
 
   const auto lines = captureFeedback([] { drawRoutes(); });
   EXPECT_EQ(lineWidth(), 2.0f);
@@ -397,7 +397,7 @@ TEST_F(PrimitivesTest, RoutesDrawEveryStoredSegmentFromStartToDestination) {
   expectColour(currentColour(), {0.6f, 1, 0.2f});
 
   // With no route anywhere nothing is drawn, and the width is still set.
-  std::memset(planes, 0, sizeof planes);
+  std::memset(scene.planes, 0, sizeof scene.planes);
   glLineWidth(7.0f);
   EXPECT_TRUE(captureFeedback([] { drawRoutes(); }).empty());
   EXPECT_EQ(lineWidth(), 2.0f);

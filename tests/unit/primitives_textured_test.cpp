@@ -27,7 +27,7 @@ class TexturedPrimitivesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     context = new testsupport::GlTestContext(kSize, kSize);
-    sphereList = 0;
+    view.sphereList = 0;
   }
   static void TearDownTestSuite() {
     delete context;

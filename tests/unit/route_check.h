@@ -15,7 +15,7 @@ inline bool inside(int x, int y) { return x >= 0 && x < kGridSize && y >= 0 && y
 // Empty when plane k's stored route runs from (sx, sy) at index PFpathLength to (gx, gy) at
 // index 0 through free cells, each a straight or corner-respecting diagonal step from the last.
 inline std::string routeProblem(int k, int sx, int sy, int gx, int gy) {
-  const Plane& p = planes[k];
+  const Plane& p = scene.planes[k];
   std::ostringstream out;
   const int n = p.PFpathLength;
   if (n < 1 || n >= kGridSize * kGridSize) {
@@ -30,12 +30,12 @@ inline std::string routeProblem(int k, int sx, int sy, int gx, int gy) {
       out << "cell " << i << " outside the grid ";
       continue;
     }
-    if (grid[x][y].blocked) out << "cell " << i << " blocked ";
+    if (scene.grid[x][y].blocked) out << "cell " << i << " blocked ";
     if (i == 0) continue;
     const int px = p.pathX[i - 1], py = p.pathY[i - 1];
     const int dx = std::abs(x - px), dy = std::abs(y - py);
     if (dx > 1 || dy > 1 || (dx == 0 && dy == 0)) out << "step " << i << " not adjacent ";
-    else if (dx == 1 && dy == 1 && inside(px, py) && (grid[px][y].blocked || grid[x][py].blocked))
+    else if (dx == 1 && dy == 1 && inside(px, py) && (scene.grid[px][y].blocked || scene.grid[x][py].blocked))
       out << "step " << i << " cuts a corner ";
   }
   return out.str();
@@ -43,7 +43,7 @@ inline std::string routeProblem(int k, int sx, int sy, int gx, int gy) {
 
 // Whether (gx, gy) can be reached from (sx, sy) with the planner's moves (breadth-first).
 inline bool reachable(int sx, int sy, int gx, int gy) {
-  if (grid[sx][sy].blocked || grid[gx][gy].blocked) return false;
+  if (scene.grid[sx][sy].blocked || scene.grid[gx][gy].blocked) return false;
   bool seen[kGridSize][kGridSize] = {};
   int queue[kGridSize * kGridSize][2];
   int head = 0, tail = 0;
@@ -55,8 +55,8 @@ inline bool reachable(int sx, int sy, int gx, int gy) {
     if (cx == gx && cy == gy) return true;
     for (int ny = cy - 1; ny <= cy + 1; ++ny) {
       for (int nx = cx - 1; nx <= cx + 1; ++nx) {
-        if (!inside(nx, ny) || seen[nx][ny] || grid[nx][ny].blocked) continue;
-        if (nx != cx && ny != cy && (grid[nx][cy].blocked || grid[cx][ny].blocked)) continue;
+        if (!inside(nx, ny) || seen[nx][ny] || scene.grid[nx][ny].blocked) continue;
+        if (nx != cx && ny != cy && (scene.grid[nx][cy].blocked || scene.grid[cx][ny].blocked)) continue;
         seen[nx][ny] = true;
         queue[tail][0] = nx;
         queue[tail++][1] = ny;

@@ -40,11 +40,11 @@ class SaverRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testsupport::ensureTestDisplay());
-    resetWindowProcedure();
-    desiredFps = 0;
+    input = {};
+    pacing.desiredFps = 0;
   }
   void TearDown() override {
-    resetWindowProcedure();
+    input = {};
     platform::Message message;
     while (platform::peekMessage(message)) {
     }
@@ -57,9 +57,9 @@ TEST_F(SaverRunTest, ShowEndsOnAQuitRequestWithItsCodeAndTearsDown) {
   platform::postQuitMessage(7);
   EXPECT_EQ(saverMain("/s"), 7);
   EXPECT_EQ(launch.mode, SaverMode::Show);
-  EXPECT_EQ(desiredFps, static_cast<float>(dFps));
-  EXPECT_EQ(glWindow, 0u);
-  EXPECT_EQ(glRenderContext, 0u);
+  EXPECT_EQ(pacing.desiredFps, static_cast<float>(settings.dFps));
+  EXPECT_EQ(presentation.glWindow, 0u);
+  EXPECT_EQ(presentation.glRenderContext, 0u);
 
   char exe[PATH_MAX] = {};
   ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
@@ -70,9 +70,10 @@ TEST_F(SaverRunTest, ShowEndsOnAQuitRequestWithItsCodeAndTearsDown) {
 }
 
 TEST_F(SaverRunTest, EscapeHeldEndsTheShowAfterOneFrame) {
-  keys[platform::kVkEscape] = 1;
-  saverMain("-S");  // returns at the end of the first frame, whatever the last message was
-  EXPECT_EQ(glWindow, 0u);
+  input.keys[platform::kVkEscape] = 1;
+  // Returns at the end of the first frame with Escape's code, whatever the last message was.
+  EXPECT_EQ(saverMain("-S"), static_cast<int>(platform::kVkEscape));
+  EXPECT_EQ(presentation.glWindow, 0u);
 }
 
 TEST_F(SaverRunTest, PreviewRunsInItsHostWithoutTheStoredFrameRate) {
@@ -84,8 +85,8 @@ TEST_F(SaverRunTest, PreviewRunsInItsHostWithoutTheStoredFrameRate) {
   platform::postQuitMessage(0);
   EXPECT_EQ(saverMain(("/p " + std::to_string(host)).c_str()), 0);
   EXPECT_EQ(launch.mode, SaverMode::Preview);
-  EXPECT_EQ(desiredFps, 0.0f);
-  EXPECT_EQ(glWindow, 0u);
+  EXPECT_EQ(pacing.desiredFps, 0.0f);
+  EXPECT_EQ(presentation.glWindow, 0u);
   platform::destroyWindow(host);
   platform::unregisterWindowClass("VantorelHost");
 }
@@ -110,15 +111,15 @@ TEST_F(SaverRunTest, HostRunUsesTheCommandLinesValuesAndStoresNothing) {
   platform::postQuitMessage(0);
   EXPECT_EQ(saverMain(parseArguments(9, argv, nullptr)), 0);
   EXPECT_EQ(launch.mode, SaverMode::Host);
-  EXPECT_EQ(desiredFps, 30.0f);
-  EXPECT_EQ(sGravity, -4.5f);
-  EXPECT_EQ(boxMass, 0.25f);
-  EXPECT_EQ(dFps, 999999) << "the stored rate is not replaced";
-  EXPECT_EQ(glWindow, 0u);
+  EXPECT_EQ(pacing.desiredFps, 30.0f);
+  EXPECT_EQ(settings.sGravity, -4.5f);
+  EXPECT_EQ(settings.boxMass, 0.25f);
+  EXPECT_EQ(settings.dFps, 999999) << "the stored rate is not replaced";
+  EXPECT_EQ(presentation.glWindow, 0u);
   EXPECT_EQ(rmdir(folder), 0) << "something was written under " << folder;
   platform::destroyWindow(host);
   platform::unregisterWindowClass("VantorelHost");
-  resetSettings();
+  settings = {};
   if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else unsetenv("XDG_CONFIG_HOME");
 }
@@ -130,7 +131,7 @@ TEST_F(SaverRunTest, UsageAndHelpOpenNoWindow) {
   const char* help[] = {"vantorel-plain", "--help"};
   EXPECT_EQ(saverMain(parseArguments(2, help, nullptr)), 0);
   EXPECT_EQ(launch.mode, SaverMode::Help);
-  EXPECT_EQ(glWindow, 0u);
+  EXPECT_EQ(presentation.glWindow, 0u);
 }
 
 }  // namespace

@@ -46,37 +46,37 @@ bool isIdentity(const dReal* r) {
 
 TEST_F(SceneTest, WorldHasItsParametersAndEveryObject) {
   dVector3 gravity;
-  dWorldGetGravity(world, gravity);
+  dWorldGetGravity(scene.world, gravity);
   EXPECT_FLOAT_EQ(gravity[0], 0);
   EXPECT_FLOAT_EQ(gravity[1], 0);
   EXPECT_FLOAT_EQ(gravity[2], -10.005f);  // the built-in setting, as preview uses it
-  EXPECT_FLOAT_EQ(dWorldGetERP(world), 1.001f);
-  EXPECT_FLOAT_EQ(dWorldGetCFM(world), 0.001f);
-  EXPECT_FLOAT_EQ(dWorldGetContactMaxCorrectingVel(world), 1.1f);
-  EXPECT_EQ(dSpaceGetClass(space), dHashSpaceClass);
-  EXPECT_EQ(dWorldGetAutoDisableFlag(world), 0);
+  EXPECT_FLOAT_EQ(dWorldGetERP(scene.world), 1.001f);
+  EXPECT_FLOAT_EQ(dWorldGetCFM(scene.world), 0.001f);
+  EXPECT_FLOAT_EQ(dWorldGetContactMaxCorrectingVel(scene.world), 1.1f);
+  EXPECT_EQ(dSpaceGetClass(scene.space), dHashSpaceClass);
+  EXPECT_EQ(dWorldGetAutoDisableFlag(scene.world), 0);
 
   dVector4 ground;
-  dGeomPlaneGetParams(groundPlane, ground);
+  dGeomPlaneGetParams(scene.groundPlane, ground);
   EXPECT_FLOAT_EQ(ground[2], 1);
   EXPECT_FLOAT_EQ(ground[3], 0);
 
   // Ground, 10 crates, 75 shed boxes, the tall box, 55 plane parts, 50 blocks, the billboard.
-  EXPECT_EQ(dSpaceGetNumGeoms(space), 1 + 10 + 75 + 1 + 55 + 50 + 1);
+  EXPECT_EQ(dSpaceGetNumGeoms(scene.space), 1 + 10 + 75 + 1 + 55 + 50 + 1);
   EXPECT_EQ(physicstest::worldBodyCount(), 10 + 75 + 1 + 55);
 }
 
 class GravitySettingTest : public SceneTest {
  protected:
   void SetUp() override {
-    sGravity = -3.25f;  // as a loaded setting would leave it before the build
+    settings.sGravity = -3.25f;  // as a loaded setting would leave it before the build
     SceneTest::SetUp();
   }
 };
 
 TEST_F(GravitySettingTest, WorldTakesTheGravityTheSettingHolds) {
   dVector3 gravity;
-  dWorldGetGravity(world, gravity);
+  dWorldGetGravity(scene.world, gravity);
   EXPECT_FLOAT_EQ(gravity[2], -3.25f);
 }
 
@@ -88,7 +88,7 @@ class BlockLayoutTest : public SceneTest, public ::testing::WithParamInterface<s
 
 TEST_P(BlockLayoutTest, FiftyDistinctBlocksStandCentredOnInnerCells) {
   std::set<std::pair<int, int>> blockCells;
-  for (dGeomID block : blockGeoms) {
+  for (dGeomID block : scene.blockGeoms) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(dGeomGetBody(block), nullptr);
     dVector3 sides;
@@ -104,7 +104,7 @@ TEST_P(BlockLayoutTest, FiftyDistinctBlocksStandCentredOnInnerCells) {
     const int x = static_cast<int>(p[0]) / 50, y = static_cast<int>(p[1]) / 50;
     expectPosition(p, 50 * x + 25, 50 * y + 25, height / 2);
     EXPECT_TRUE(x >= 5 && x <= 23 && y >= 5 && y <= 23) << x << "," << y;
-    EXPECT_TRUE(grid[x][y].blocked);
+    EXPECT_TRUE(scene.grid[x][y].blocked);
     blockCells.insert({x, y});
   }
   EXPECT_EQ(blockCells.size(), 50u);
@@ -112,7 +112,7 @@ TEST_P(BlockLayoutTest, FiftyDistinctBlocksStandCentredOnInnerCells) {
   int blocked = 0;
   for (int x = 0; x < kGridSize; ++x)
     for (int y = 0; y < kGridSize; ++y) {
-      const GridCell& c = grid[x][y];
+      const GridCell& c = scene.grid[x][y];
       blocked += c.blocked;
       EXPECT_EQ(c.listState | c.G | c.H | c.F | c.parentX | c.parentY, 0);
     }
@@ -129,7 +129,7 @@ TEST_F(SceneTest, FixedSequencePlacesCratesThenReseedsForTheBlocks) {
   for (int i = 0; i < kCrateCount; ++i) {
     const int a = drawRandom() % 1200;
     const int b = drawRandom() % 1200;
-    expectPosition(dBodyGetPosition(crates[i].body), b, a, 15);
+    expectPosition(dBodyGetPosition(scene.crates[i].body), b, a, 15);
   }
   seedRandom();
   bool taken[24][24] = {};
@@ -142,7 +142,7 @@ TEST_F(SceneTest, FixedSequencePlacesCratesThenReseedsForTheBlocks) {
     }
     const int height = (drawRandom() % 5 + 1) * 20;
     taken[x][y] = true;
-    expectPosition(dGeomGetPosition(blockGeoms[made]), 50 * x + 25, 50 * y + 25, height / 2);
+    expectPosition(dGeomGetPosition(scene.blockGeoms[made]), 50 * x + 25, 50 * y + 25, height / 2);
     ++made;
   }
   EXPECT_GT(rejected, 0);  // the seed exercises the rejection path too
@@ -150,12 +150,12 @@ TEST_F(SceneTest, FixedSequencePlacesCratesThenReseedsForTheBlocks) {
   const int next = drawRandom();
   pinRandomSeed(physicstest::kSeed);
   destroyWorld();
-  buildScene();
+  buildScene(settings.sGravity);
   EXPECT_EQ(drawRandom(), next);
 }
 
 TEST_F(SceneTest, CratesShedsAndTallBoxHaveTheirShapesAndMasses) {
-  for (const BodyGeom& crate : crates) {
+  for (const BodyGeom& crate : scene.crates) {
     expectBoxSides(crate.geom, 2, 5, 10);
     expectBoxMass(crate.body, 0.1, 2, 5, 10);
     EXPECT_EQ(dGeomGetBody(crate.geom), crate.body);
@@ -164,21 +164,21 @@ TEST_F(SceneTest, CratesShedsAndTallBoxHaveTheirShapesAndMasses) {
   for (int s = 0; s < kShedCount; ++s) {
     for (int slot = 0; slot < 4; ++slot) {
       const double lx = slot < 2 ? 0.5 : 30, ly = slot < 2 ? 28 : 0.5;
-      expectBoxSides(sheds[s][slot].geom, lx, ly, 15);
-      expectBoxMass(sheds[s][slot].body, 0.1, lx, ly, 15);
+      expectBoxSides(scene.sheds[s][slot].geom, lx, ly, 15);
+      expectBoxMass(scene.sheds[s][slot].body, 0.1, lx, ly, 15);
     }
-    expectBoxSides(sheds[s][4].geom, 35, 35, 0.5);
-    expectBoxMass(sheds[s][4].body, 1.1, 35, 35, 0.5);
-    for (const BodyGeom& box : sheds[s]) {
+    expectBoxSides(scene.sheds[s][4].geom, 35, 35, 0.5);
+    expectBoxMass(scene.sheds[s][4].body, 1.1, 35, 35, 0.5);
+    for (const BodyGeom& box : scene.sheds[s]) {
       EXPECT_EQ(dGeomGetBody(box.geom), box.body);
       EXPECT_NE(dBodyGetAutoDisableFlag(box.body), 0);
     }
   }
-  expectPosition(dBodyGetPosition(tallBoxBody), 10, 10, 105);
-  expectBoxSides(tallBoxGeom, 2, 2, 7.2);
-  expectBoxMass(tallBoxBody, 0.5, 2, 2, 7.2);
-  EXPECT_EQ(dGeomGetBody(tallBoxGeom), tallBoxBody);
-  EXPECT_EQ(dBodyGetAutoDisableFlag(tallBoxBody), 0);
+  expectPosition(dBodyGetPosition(scene.tallBoxBody), 10, 10, 105);
+  expectBoxSides(scene.tallBoxGeom, 2, 2, 7.2);
+  expectBoxMass(scene.tallBoxBody, 0.5, 2, 2, 7.2);
+  EXPECT_EQ(dGeomGetBody(scene.tallBoxGeom), scene.tallBoxBody);
+  EXPECT_EQ(dBodyGetAutoDisableFlag(scene.tallBoxBody), 0);
 }
 
 TEST_F(SceneTest, ShedsStandStackedAndInARow) {
@@ -190,23 +190,23 @@ TEST_F(SceneTest, ShedsStandStackedAndInARow) {
     const double oz = s < 3 ? 15.5 * s : 0;
     for (int slot = 0; slot < kShedBoxCount; ++slot) {
       SCOPED_TRACE(::testing::Message() << "shed " << s << " slot " << slot);
-      expectPosition(dBodyGetPosition(sheds[s][slot].body), ox + local[slot][0], local[slot][1],
+      expectPosition(dBodyGetPosition(scene.sheds[s][slot].body), ox + local[slot][0], local[slot][1],
                      oz + local[slot][2]);
-      EXPECT_TRUE(isIdentity(dBodyGetRotation(sheds[s][slot].body)));
+      EXPECT_TRUE(isIdentity(dBodyGetRotation(scene.sheds[s][slot].body)));
     }
   }
   for (int slot = 0; slot < kShedBoxCount; ++slot) {
-    const dReal* a = dBodyGetPosition(sheds[0][slot].body);
-    const dReal* b = dBodyGetPosition(sheds[3][slot].body);
+    const dReal* a = dBodyGetPosition(scene.sheds[0][slot].body);
+    const dReal* b = dBodyGetPosition(scene.sheds[3][slot].body);
     EXPECT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]);
   }
-  EXPECT_FLOAT_EQ(dBodyGetPosition(sheds[2][4].body)[2], 46);
+  EXPECT_FLOAT_EQ(dBodyGetPosition(scene.sheds[2][4].body)[2], 46);
 }
 
 TEST_F(SceneTest, EveryPlaneStartsAsOneRigidAssembly) {
   for (int k = 0; k < kPlaneCount; ++k) {
     SCOPED_TRACE(::testing::Message() << "plane " << k);
-    const Plane& p = planes[k];
+    const Plane& p = scene.planes[k];
     const double h = 20 + 10 * k;
     expectPosition(dBodyGetPosition(p.tailBody), 16 + 10 * k, 20 + 10 * k, 11.25);
     expectPosition(dBodyGetPosition(p.rightTipBody), h + 3.5, h - 3.5, 11.25);
@@ -220,7 +220,7 @@ TEST_F(SceneTest, EveryPlaneStartsAsOneRigidAssembly) {
       ASSERT_EQ(dGeomGetClass(spheres[i]), dSphereClass);
       EXPECT_FLOAT_EQ(dGeomSphereGetRadius(spheres[i]), 1);
       EXPECT_EQ(dGeomGetBody(spheres[i]), sphereBodies[i]);
-      EXPECT_EQ(dGeomGetSpace(spheres[i]), space);
+      EXPECT_EQ(dGeomGetSpace(spheres[i]), scene.space);
       EXPECT_EQ(dBodyGetAutoDisableFlag(sphereBodies[i]), 0);
       dMass m;
       dBodyGetMass(sphereBodies[i], &m);
@@ -283,16 +283,16 @@ TEST_F(SceneTest, EveryPlaneStartsAsOneRigidAssembly) {
 }
 
 TEST_F(SceneTest, BillboardIsAStaticBoxTurnedAboutItsAxis) {
-  expectBoxSides(billboardGeom, 10, 0.5, 10);
-  EXPECT_EQ(dGeomGetBody(billboardGeom), nullptr);
-  expectPosition(dGeomGetPosition(billboardGeom), -45, -45, 2);
+  expectBoxSides(scene.billboardGeom, 10, 0.5, 10);
+  EXPECT_EQ(dGeomGetBody(scene.billboardGeom), nullptr);
+  expectPosition(dGeomGetPosition(scene.billboardGeom), -45, -45, 2);
 
   // Rodrigues' rotation about the normalised axis (0, -99, -54) by 3.14 (not pi).
   const double len = std::sqrt(99.0 * 99 + 54.0 * 54);
   const double n[3] = {0, -99 / len, -54 / len};
   const double angle = 3.14f, c = std::cos(angle), s = std::sin(angle);
   const double cross[3][3] = {{0, -n[2], n[1]}, {n[2], 0, -n[0]}, {-n[1], n[0], 0}};
-  const dReal* r = dGeomGetRotation(billboardGeom);
+  const dReal* r = dGeomGetRotation(scene.billboardGeom);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       EXPECT_NEAR(r[i * 4 + j], (i == j ? c : 0) + s * cross[i][j] + (1 - c) * n[i] * n[j], 1e-5)
@@ -301,26 +301,26 @@ TEST_F(SceneTest, BillboardIsAStaticBoxTurnedAboutItsAxis) {
 
 TEST_F(SceneTest, TeardownEmptiesTheRegistryAndARebuildRepeatsTheCity) {
   dVector3 crate0;
-  dCopyVector3(crate0, dBodyGetPosition(crates[0].body));
+  dCopyVector3(crate0, dBodyGetPosition(scene.crates[0].body));
   bool blocked[kGridSize][kGridSize];
   for (int x = 0; x < kGridSize; ++x)
-    for (int y = 0; y < kGridSize; ++y) blocked[x][y] = grid[x][y].blocked;
+    for (int y = 0; y < kGridSize; ++y) blocked[x][y] = scene.grid[x][y].blocked;
 
   destroyWorld();
-  EXPECT_EQ(world, nullptr);
-  EXPECT_EQ(space, nullptr);
-  EXPECT_EQ(contactGroup, nullptr);
-  EXPECT_EQ(planes[10].fuselageBody, nullptr);
-  EXPECT_EQ(blockGeoms[49], nullptr);
+  EXPECT_EQ(scene.world, nullptr);
+  EXPECT_EQ(scene.space, nullptr);
+  EXPECT_EQ(scene.contactGroup, nullptr);
+  EXPECT_EQ(scene.planes[10].fuselageBody, nullptr);
+  EXPECT_EQ(scene.blockGeoms[49], nullptr);
   int anyBlocked = 0;
-  for (auto& column : grid)
+  for (auto& column : scene.grid)
     for (const GridCell& c : column) anyBlocked += c.blocked;
   EXPECT_EQ(anyBlocked, 0);
 
-  buildScene();  // same pinned seed
-  expectPosition(dBodyGetPosition(crates[0].body), crate0[0], crate0[1], crate0[2]);
+  buildScene(settings.sGravity);  // same pinned seed
+  expectPosition(dBodyGetPosition(scene.crates[0].body), crate0[0], crate0[1], crate0[2]);
   for (int x = 0; x < kGridSize; ++x)
-    for (int y = 0; y < kGridSize; ++y) EXPECT_EQ(grid[x][y].blocked, blocked[x][y]);
+    for (int y = 0; y < kGridSize; ++y) EXPECT_EQ(scene.grid[x][y].blocked, blocked[x][y]);
 }
 
 }  // namespace

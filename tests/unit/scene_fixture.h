@@ -33,9 +33,9 @@ inline void bodyForce(dBodyID body, float out[3]) {
 
 inline PlaneForces forcesOn(int k) {
   PlaneForces f;
-  bodyForce(planes[k].tailBody, f.tail);
-  bodyForce(planes[k].leftTipBody, f.leftTip);
-  bodyForce(planes[k].rightTipBody, f.rightTip);
+  bodyForce(scene.planes[k].tailBody, f.tail);
+  bodyForce(scene.planes[k].leftTipBody, f.leftTip);
+  bodyForce(scene.planes[k].rightTipBody, f.rightTip);
   return f;
 }
 

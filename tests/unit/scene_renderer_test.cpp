@@ -23,7 +23,6 @@
 #include "physics/scene.h"
 #include "render/primitives.h"
 #include "settings/settings.h"
-#include "shell/frame_pacing.h"
 #include "test_display.h"
 
 namespace {
@@ -33,29 +32,32 @@ using testsupport::FeedbackPrimitive;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
+// What the overlay's first line is given to show: no sleep, no rate yet, the stored settings.
+OverlayReadings shown;
+
 class SceneRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     context = std::make_unique<testsupport::GlTestContext>(width, height);
     ASSERT_TRUE(context->ok());
-    sphereList = 0;  // each test has a fresh context
-    initRenderState();
+    view.sphereList = 0;  // each test has a fresh context
+    initRenderState("");
     resizeViewport(width, height);
     pinRandomSeed(12345);
-    buildScene();
+    buildScene(settings.sGravity);
     unpinRandomSeed();
     buildOverlayFont();
-    resetPacing();
-    cameraMode = 1;
+    shown = {0, 0, settings.sGravity, settings.boxMass};
+    view.cameraMode = 1;
   }
   void TearDown() override {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     deleteOverlayFont();
     destroyWorld();
-    cameraMode = 1;
+    view.cameraMode = 1;
   }
 
-  // What the flight update leaves for the renderer: cleared buffers, translation by (0, 0, -1).
+  // What the frame's GL start leaves for the renderer: cleared buffers, translation by (0, 0, -1).
   static void startFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
@@ -64,25 +66,25 @@ class SceneRendererTest : public ::testing::Test {
   }
   std::vector<std::uint8_t> drawFrame() {
     startFrame();
-    EXPECT_TRUE(renderFrame());
+    EXPECT_TRUE(renderFrame(shown));
     return context->readBackBuffer();
   }
 
   // The three overlay lines as the frame must print them, top line first.
   static std::array<std::string, 3> expectedLines() {
-    const dReal* p = dBodyGetPosition(planes[0].tailBody);
-    const dReal* v = dBodyGetLinearVel(planes[0].tailBody);
+    const dReal* p = dBodyGetPosition(scene.planes[0].tailBody);
+    const dReal* v = dBodyGetLinearVel(scene.planes[0].tailBody);
     char lines[3][512];
     std::snprintf(lines[0], sizeof lines[0],
                   "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
-                  double(sleepTime), double(fpsNow), double(sGravity), double(boxMass),
-                  int(planes[0].sensed), int(planes[1].sensed));
+                  double(shown.sleepTime), double(shown.fpsNow), double(shown.gravity), double(shown.boxMass),
+                  int(scene.planes[0].sensed), int(scene.planes[1].sensed));
     std::snprintf(lines[1], sizeof lines[1],
                   "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]", double(p[0]),
-                  double(p[1]), double(p[2]), double(zforce), double(zinc));
+                  double(p[1]), double(p[2]), double(tuning.zforce), double(tuning.zinc));
     std::snprintf(lines[2], sizeof lines[2],
                   "BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]", double(v[0]),
-                  double(v[1]), double(v[2]), double(desiredZ));
+                  double(v[1]), double(v[2]), double(tuning.desiredZ));
     return {lines[0], lines[1], lines[2]};
   }
 
@@ -155,9 +157,9 @@ TEST_F(SceneRendererTest, OverlayIsWhiteOnTheFirstFrameThenTakesTheLastBoxColour
 }
 
 TEST_F(WideSceneRendererTest, OverlayPrintsTheThreeLinesInTheirFormats) {
-  sleepTime = 20;
-  fpsNow = 31.5f;
-  planes[1].sensed = 1;
+  shown.sleepTime = 20;
+  shown.fpsNow = 31.5f;
+  scene.planes[1].sensed = 1;
   // A projection that keeps only what lies within 2 units of the eye, with x = -0.45 near the
   // left edge and the three lines well apart: the picture holds the overlay alone.
   glMatrixMode(GL_PROJECTION);
@@ -184,7 +186,7 @@ TEST_F(WideSceneRendererTest, OverlayPrintsTheThreeLinesInTheirFormats) {
   // Every character of the three lines is drawn, also those beyond the window's edge.
   const auto primitives = testsupport::captureFeedback([] {
     startFrame();
-    renderFrame();
+    renderFrame(shown);
   });
   std::size_t characters = 0;
   for (const auto& line : lines) characters += line.size();
@@ -202,7 +204,7 @@ TEST_F(SceneRendererTest, NoOverlayWhenTheViewIsNarrowerThanAboutOnePointOhEight
     resizeViewport(c.width, c.height);
     const auto primitives = testsupport::captureFeedback([] {
       startFrame();
-      renderFrame();
+      renderFrame(shown);
     });
     EXPECT_EQ(testsupport::countTokens(primitives, GL_BITMAP_TOKEN) > 0, c.drawn);
   }
@@ -234,13 +236,13 @@ TEST_F(SceneRendererTest, EachCameraModeLooksAtTheFuselageFromItsEyePoint) {
   // Turn and tilt plane 0's fuselage so that its own axes differ from the world's.
   dMatrix3 tilt;
   dRFromEulerAngles(tilt, 0.2f, -0.3f, 0.8f);
-  dBodySetRotation(planes[0].fuselageBody, tilt);
-  dBodySetPosition(planes[0].fuselageBody, 40, 60, 30);
-  const dReal* f = dBodyGetPosition(planes[0].fuselageBody);
+  dBodySetRotation(scene.planes[0].fuselageBody, tilt);
+  dBodySetPosition(scene.planes[0].fuselageBody, 40, 60, 30);
+  const dReal* f = dBodyGetPosition(scene.planes[0].fuselageBody);
 
   const auto relative = [](dReal x, dReal y, dReal z) {
     dVector3 p;
-    dBodyGetRelPointPos(planes[0].fuselageBody, x, y, z, p);
+    dBodyGetRelPointPos(scene.planes[0].fuselageBody, x, y, z, p);
     return Vec{p[0], p[1], p[2]};
   };
   Vec behind = relative(-30, 0, 10), side = relative(0, -30, 3), far = relative(-200, 0, 10);
@@ -248,9 +250,9 @@ TEST_F(SceneRendererTest, EachCameraModeLooksAtTheFuselageFromItsEyePoint) {
                        {behind.x, behind.y, 10}};
   for (int mode = 1; mode <= 5; ++mode) {
     SCOPED_TRACE(testing::Message() << "camera mode " << mode);
-    cameraMode = mode;
+    view.cameraMode = mode;
     startFrame();
-    renderFrame();
+    renderFrame(shown);
     Vec eye{}, forward{}, up{};
     readCamera(eye, forward, up);
     const Vec& want = eyes[mode - 1];
@@ -269,9 +271,9 @@ TEST_F(SceneRendererTest, EachCameraModeLooksAtTheFuselageFromItsEyePoint) {
   }
 
   // A mode outside 1..5 applies no camera at all.
-  cameraMode = 6;
+  view.cameraMode = 6;
   startFrame();
-  renderFrame();
+  renderFrame(shown);
   float m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   const float translation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1};
@@ -288,12 +290,12 @@ std::vector<FeedbackPrimitive> wholeFrame() {
   glLoadIdentity();
   glOrtho(-5000, 5000, -5000, 5000, -5000, 5000);
   glMatrixMode(GL_MODELVIEW);
-  cameraMode = 3;
+  view.cameraMode = 3;
   return testsupport::captureFeedback([] {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glTranslatef(0, 0, -1);
-    renderFrame();
+    renderFrame(shown);
   });
 }
 
@@ -309,8 +311,8 @@ std::vector<std::pair<GLenum, std::size_t>> runs(const std::vector<FeedbackPrimi
 }
 
 TEST_F(SceneRendererTest, DrawsTheOverlayThenGroundLinesThenEveryBoxAndSphere) {
-  planes[4].PFpathLength = 2;  // a stored route of two segments
-  planes[4].pathX[2] = 1, planes[4].pathX[1] = 2, planes[4].pathX[0] = 3;
+  scene.planes[4].PFpathLength = 2;  // a stored route of two segments
+  scene.planes[4].pathX[2] = 1, scene.planes[4].pathX[1] = 2, scene.planes[4].pathX[0] = 3;
 
   const auto lines = expectedLines();
   const std::size_t characters = lines[0].size() + lines[1].size() + lines[2].size();
@@ -326,7 +328,7 @@ TEST_F(SceneRendererTest, DrawsTheOverlayThenGroundLinesThenEveryBoxAndSphere) {
 
   // A plane that has fired draws its projectile too: one more sphere every frame.
   fireProjectile(0);
-  ASSERT_EQ(planes[0].projectileCount, 1);
+  ASSERT_EQ(scene.planes[0].projectileCount, 1);
   const auto fired = runs(wholeFrame());
   ASSERT_EQ(fired.size(), 3u);
   EXPECT_EQ(fired[2].second, kBoxes * 12 + 34 * 80);

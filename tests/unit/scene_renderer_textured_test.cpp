@@ -19,7 +19,7 @@
 #include "physics/scene.h"
 #include "render/primitives.h"
 #include "render/scene_renderer.h"
-#include "shell/frame_pacing.h"
+#include "settings/settings.h"
 #include "test_display.h"
 
 // A thin recording layer over the one call GL feedback can't see: each binding passes its
@@ -35,8 +35,8 @@ namespace {
 
 // Distinct names for the twelve slots; they need no image behind them to be bound.
 void nameTextureSlots() {
-  texLowres = 101, texPac = 102, texMap = 103, texBb1 = 104, texBb3 = 105, texBb2 = 106;
-  for (int i = 0; i < 6; ++i) texInfo[i] = static_cast<GLuint>(110 + i);
+  textures.texLowres = 101, textures.texPac = 102, textures.texMap = 103, textures.texBb1 = 104, textures.texBb3 = 105, textures.texBb2 = 106;
+  for (int i = 0; i < 6; ++i) textures.texInfo[i] = static_cast<GLuint>(110 + i);
 }
 
 class TexturedSceneRendererTest : public ::testing::Test {
@@ -45,14 +45,13 @@ class TexturedSceneRendererTest : public ::testing::Test {
     ASSERT_TRUE(kTextured);
     context = std::make_unique<testsupport::GlTestContext>(160, 120);
     ASSERT_TRUE(context->ok());
-    sphereList = 0;
+    view.sphereList = 0;
     pinRandomSeed(4321);
-    buildScene();
+    buildScene(settings.sGravity);
     unpinRandomSeed();
     buildOverlayFont();
-    resetPacing();
     nameTextureSlots();
-    cameraMode = 3;
+    view.cameraMode = 3;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-5000, 5000, -5000, 5000, -5000, 5000);  // nothing is clipped
@@ -62,7 +61,7 @@ class TexturedSceneRendererTest : public ::testing::Test {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     deleteOverlayFont();
     destroyWorld();
-    cameraMode = 1;
+    view.cameraMode = 1;
   }
 
   // The frame as (texture bound, triangles drawn until the next binding), after the overlay.
@@ -71,7 +70,7 @@ class TexturedSceneRendererTest : public ::testing::Test {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glLoadIdentity();
       glTranslatef(0, 0, -1);
-      EXPECT_TRUE(renderFrame());
+      EXPECT_TRUE(renderFrame({0, 0, settings.sGravity, settings.boxMass}));
     });
     std::vector<std::pair<GLuint, std::size_t>> runs;
     for (const auto& p : primitives) {
@@ -92,26 +91,26 @@ class TexturedSceneRendererTest : public ::testing::Test {
 };
 
 TEST_F(TexturedSceneRendererTest, EachObjectIsDrawnWithItsPicture) {
-  dBodyDisable(crates[2].body);  // at rest: the low-resolution picture
+  dBodyDisable(scene.crates[2].body);  // at rest: the low-resolution picture
   const auto runs = texturedRuns();
 
   constexpr std::size_t kBox = 12;      // six quads, two triangles each
   constexpr std::size_t kSphere = 80;
   std::vector<std::pair<GLuint, std::size_t>> want;
-  want.push_back({texMap, 2});          // the ground square
-  for (int i = 0; i < kBlockCount; ++i) want.push_back({texInfo[5], kBox});
-  want.push_back({texBb1, kBox});       // the billboard
+  want.push_back({textures.texMap, 2});          // the ground square
+  for (int i = 0; i < kBlockCount; ++i) want.push_back({textures.texInfo[5], kBox});
+  want.push_back({textures.texBb1, kBox});       // the billboard
   for (int i = 0; i < kCrateCount; ++i)
-    want.push_back({i == 2 ? texLowres : texInfo[i % 4], kBox});
-  want.push_back({texPac, kPlaneCount * (3 * kSphere + 2 * kBox)});
-  want.push_back({texPac, kBox + kShedCount * kShedBoxCount * kBox});  // tall box, then sheds
+    want.push_back({i == 2 ? textures.texLowres : textures.texInfo[i % 4], kBox});
+  want.push_back({textures.texPac, kPlaneCount * (3 * kSphere + 2 * kBox)});
+  want.push_back({textures.texPac, kBox + kShedCount * kShedBoxCount * kBox});  // tall box, then sheds
   EXPECT_EQ(runs, want);
 
   // Woken again, the crate shows its numbered picture.
-  dBodyEnable(crates[2].body);
+  dBodyEnable(scene.crates[2].body);
   const auto awake = texturedRuns();
   ASSERT_EQ(awake.size(), want.size());
-  EXPECT_EQ(awake[1 + kBlockCount + 1 + 2].first, texInfo[2]);
+  EXPECT_EQ(awake[1 + kBlockCount + 1 + 2].first, textures.texInfo[2]);
 }
 
 TEST_F(TexturedSceneRendererTest, OverlayStaysWhiteBecauseNothingSetsAColour) {

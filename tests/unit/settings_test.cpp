@@ -68,14 +68,14 @@ class SettingsTest : public ::testing::Test {
     file_ = folder_ + "/settings.ini";
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old, hadSaved_ = true;
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-    resetSettings();
+    settings = {};
     drainMessages();
   }
   void TearDown() override {
     if (hadSaved_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
     std::system(("rm -rf '" + root_ + "'").c_str());
-    resetSettings();
+    settings = {};
     drainMessages();
   }
 
@@ -116,8 +116,8 @@ class SettingsTest : public ::testing::Test {
 TEST_F(SettingsTest, WithoutAStoreTheDialogShowsTheDefaults) {
   EXPECT_EQ(platform::openStoreKey(kSettingsKey), 0u);
   loadSettings();
-  EXPECT_EQ(bitsPP, 32);
-  EXPECT_EQ(dFps, 999999);
+  EXPECT_EQ(settings.bitsPP, 32);
+  EXPECT_EQ(settings.dFps, 999999);
 
   DialogScript s;
   s.command = platform::kIdCancel;
@@ -153,7 +153,7 @@ TEST_F(SettingsTest, RealsRoundTripThroughTheStoreAsScaledIntegers) {
     EXPECT_EQ(runDialog(first), 0);
     EXPECT_EQ(storedDword(c.name), c.stored);
 
-    resetSettings();
+    settings = {};
     DialogScript second;  // OK with the fields as shown
     runDialog(second);
     EXPECT_EQ(second.shown[c.field], c.shownNext);
@@ -179,14 +179,14 @@ TEST_F(SettingsTest, OkStoresTheFieldsAndPostsTheQuitRequest) {
   EXPECT_EQ(storedDword("boxMass"), 0);
 
   // The show reads them back.
-  resetSettings();
+  settings = {};
   loadSettings();
-  EXPECT_EQ(bitsPP, 16);
-  EXPECT_EQ(screenWidth, 800);
-  EXPECT_EQ(screenHeight, 600);
-  EXPECT_EQ(dFps, 30);
-  EXPECT_FLOAT_EQ(sGravity, -9.81f);
-  EXPECT_EQ(boxMass, 0.0f);
+  EXPECT_EQ(settings.bitsPP, 16);
+  EXPECT_EQ(settings.screenWidth, 800);
+  EXPECT_EQ(settings.screenHeight, 600);
+  EXPECT_EQ(settings.dFps, 30);
+  EXPECT_FLOAT_EQ(settings.sGravity, -9.81f);
+  EXPECT_EQ(settings.boxMass, 0.0f);
 }
 
 // Integer fields hold an unsigned decimal number or count as 0; real fields are read like atof.
@@ -236,7 +236,7 @@ TEST_F(SettingsTest, CancelWritesNothing) {
   ASSERT_TRUE(platform::peekMessage(message));
   EXPECT_EQ(message.kind, platform::kMsgQuit);
   EXPECT_EQ(message.wParam, 0u);
-  EXPECT_EQ(bitsPP, 32);
+  EXPECT_EQ(settings.bitsPP, 32);
   struct stat info;
   EXPECT_NE(stat(folder_.c_str(), &info), 0) << "not even the folder is made";
 
@@ -244,7 +244,7 @@ TEST_F(SettingsTest, CancelWritesNothing) {
   const std::string before = readFile(file_);
   runDialog(s);
   EXPECT_EQ(readFile(file_), before);
-  EXPECT_EQ(bitsPP, 24) << "the dialog loaded the store when it opened";
+  EXPECT_EQ(settings.bitsPP, 24) << "the dialog loaded the store when it opened";
 }
 
 // A save that fails is never passed off as done: a box (its text on standard error too) says
@@ -268,17 +268,17 @@ TEST_F(SettingsTest, OkWithAStoreThatCantBeCreatedSaysSoAndKeepsTheValuesInMemor
   platform::Message message;
   ASSERT_TRUE(platform::peekMessage(message));
   EXPECT_EQ(message.kind, platform::kMsgQuit);
-  EXPECT_EQ(screenWidth, 1024);
+  EXPECT_EQ(settings.screenWidth, 1024);
   EXPECT_EQ(platform::openStoreKey(kSettingsKey), 0u);
 }
 
 // Each value is read on its own: one that is missing or longer than four bytes leaves its
 // setting as it was; a shorter one fills the low bytes; the type is not examined.
 TEST_F(SettingsTest, LoadReadsValueByValue) {
-  bitsPP = 1;
-  screenWidth = 2;
-  screenHeight = 3;
-  dFps = 4;
+  settings.bitsPP = 1;
+  settings.screenWidth = 2;
+  settings.screenHeight = 3;
+  settings.dFps = 4;
   plantStore(
       "screenWidth=hex(4):00,04,00,00,00,00,00,00\n"
       "screenHeight=hex(4):58,02\n"
@@ -286,20 +286,20 @@ TEST_F(SettingsTest, LoadReadsValueByValue) {
       "sGravity=dword:-981000\n"
       "boxMass=hex(4):\n");
   loadSettings();
-  EXPECT_EQ(bitsPP, 1) << "missing";
-  EXPECT_EQ(screenWidth, 2) << "too long";
-  EXPECT_EQ(screenHeight, 600) << "two bytes";
-  EXPECT_EQ(dFps, 30) << "another type";
-  EXPECT_FLOAT_EQ(sGravity, -9.81f);
-  EXPECT_EQ(boxMass, 0.0f) << "no bytes read as 0";
+  EXPECT_EQ(settings.bitsPP, 1) << "missing";
+  EXPECT_EQ(settings.screenWidth, 2) << "too long";
+  EXPECT_EQ(settings.screenHeight, 600) << "two bytes";
+  EXPECT_EQ(settings.dFps, 30) << "another type";
+  EXPECT_FLOAT_EQ(settings.sGravity, -9.81f);
+  EXPECT_EQ(settings.boxMass, 0.0f) << "no bytes read as 0";
 }
 
 TEST_F(SettingsTest, LoadFromADamagedStoreKeepsWhatCameBeforeTheDamage) {
   plantStore("bitsPP=dword:16\nscreenWidth=\x01\xff garbage\nscreenHeight=dword:600\n");
   loadSettings();
-  EXPECT_EQ(bitsPP, 16);
-  EXPECT_EQ(screenWidth, 640);
-  EXPECT_EQ(screenHeight, 480);
+  EXPECT_EQ(settings.bitsPP, 16);
+  EXPECT_EQ(settings.screenWidth, 640);
+  EXPECT_EQ(settings.screenHeight, 480);
 }
 
 // The item calls as the procedure relies on them, and a handle that outlived its dialog.

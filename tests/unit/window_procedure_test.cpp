@@ -36,12 +36,12 @@ class WindowProcedureTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testsupport::ensureTestDisplay());
     ASSERT_NE(platform::x11::display(), nullptr);
-    resetWindowProcedure();
+    input = {};
     launch = parseLaunch("/s");
     takeQuitRequests();
   }
   void TearDown() override {
-    resetWindowProcedure();
+    input = {};
     launch = parseLaunch("/s");
     takeQuitRequests();
   }
@@ -76,7 +76,7 @@ TEST_F(WindowProcedureTest, MouseExitRuleInShowMode) {
   };
   for (const MouseCase& c : cases) {
     SCOPED_TRACE(c.name);
-    resetWindowProcedure();
+    input = {};
     for (std::size_t i = 0; i < c.moves.size(); ++i)
       EXPECT_EQ(moveTo(c.moves[i].first, c.moves[i].second), c.quits[i]) << "move " << i;
   }
@@ -95,19 +95,19 @@ TEST_F(WindowProcedureTest, PreviewTriggerKeepsRunningAndRecordsANewReference) {
 TEST_F(WindowProcedureTest, KeyTableFollowsAutoRepeatAndRelease) {
   for (int repeat = 0; repeat < 5; ++repeat) {
     EXPECT_EQ(send(platform::kMsgKeyDown, platform::kVkUp), 0);
-    EXPECT_EQ(keys[platform::kVkUp], 1);
+    EXPECT_EQ(input.keys[platform::kVkUp], 1);
   }
   EXPECT_EQ(send(platform::kMsgKeyDown, platform::kVkEscape), 0);
   EXPECT_EQ(send(platform::kMsgKeyUp, platform::kVkUp), 0);
-  EXPECT_EQ(keys[platform::kVkUp], 0);
-  EXPECT_EQ(keys[platform::kVkEscape], 1);
+  EXPECT_EQ(input.keys[platform::kVkUp], 0);
+  EXPECT_EQ(input.keys[platform::kVkEscape], 1);
 
   // Codes beyond the table and system keys (with Alt) are not recorded.
   send(platform::kMsgKeyDown, 256);
   send(platform::kMsgKeyDown, 0x10000 + 'A');
   send(platform::kMsgSysKeyDown, 'A');
   int down = 0;
-  for (std::uint8_t key : keys) down += key;
+  for (std::uint8_t key : input.keys) down += key;
   EXPECT_EQ(down, 1);
   EXPECT_EQ(takeQuitRequests(), 0);
 }
@@ -121,7 +121,7 @@ TEST_F(WindowProcedureTest, ActivateTracksOnlyTheMinimisedFlag) {
   };
   for (const auto& [wParam, active] : cases) {
     EXPECT_EQ(send(platform::kMsgActivate, wParam), 0);
-    EXPECT_EQ(windowActive, active) << std::hex << wParam;
+    EXPECT_EQ(input.windowActive, active) << std::hex << wParam;
   }
 }
 
@@ -130,20 +130,20 @@ TEST_F(WindowProcedureTest, ScreenSaveAndMonitorPowerAreSwallowed) {
     EXPECT_EQ(send(platform::kMsgSysCommand, command), 0);
   }
   EXPECT_EQ(takeQuitRequests(), 0);
-  EXPECT_TRUE(windowActive);
+  EXPECT_TRUE(input.windowActive);
 }
 
 TEST_F(WindowProcedureTest, CloseAndDestroyOfTheGlWindowPostQuit) {
   EXPECT_EQ(send(platform::kMsgClose), 0);
   EXPECT_EQ(takeQuitRequests(), 1);
 
-  const platform::WindowHandle saved = glWindow;
-  glWindow = 0x1234;
+  const platform::WindowHandle saved = presentation.glWindow;
+  presentation.glWindow = 0x1234;
   send(platform::kMsgDestroy, 0, 0, 0x5678);  // some other window of the class
   EXPECT_EQ(takeQuitRequests(), 0);
   send(platform::kMsgDestroy, 0, 0, 0x1234);
   EXPECT_EQ(takeQuitRequests(), 1);
-  glWindow = saved;
+  presentation.glWindow = saved;
 }
 
 TEST_F(WindowProcedureTest, SizeResizesTheViewport) {

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "physics/scene.h"
 #include "platform/platform.h"
 #include "platform/gtk/gtk_module.h"
 #include "platform/x11/x11_display.h"
+#include "shell/window_procedure.h"
 #include "test_display.h"
 
 namespace {
@@ -100,6 +102,60 @@ TEST_F(X11PlatformTest, AutoRepeatGivesRepeatedKeyDownsAndOneKeyUp) {
   EXPECT_TRUE(upLast);
 }
 
+// The server never repeats Ctrl, but a held Ctrl must keep switching the autopilots over, as
+// every other held key repeats its action: the backend repeats it, and one release ends it.
+TEST_F(X11PlatformTest, HeldCtrlRepeatsItsKeyDownAndKeepsTogglingTheAutopilots) {
+  static bool registered = platform::registerWindowClass("VantorelCtrlTest", windowProcedure);
+  ASSERT_TRUE(registered);
+  input = {};
+  const platform::WindowHandle window = platform::createWindow(
+      "VantorelCtrlTest", "ctrl test", platform::WindowStyle::Overlapped, 120, 80, 0);
+  ASSERT_NE(window, 0u);
+  platform::showWindow(window);
+  takeMessages();
+  xdotool("windowfocus --sync " + std::to_string(window));
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
+
+  int toggles = 0, downs = 0;
+  bool on = false;
+  auto pump = [&] {
+    platform::Message message;
+    while (platform::peekMessage(message)) {
+      platform::dispatchMessage(message);
+      if (message.window == window && message.kind == platform::kMsgKeyDown &&
+          message.wParam == platform::kVkControl)
+        ++downs;
+      if (scene.planes[1].autopilotOn != on) {
+        on = scene.planes[1].autopilotOn;
+        ++toggles;
+      }
+    }
+  };
+  xdotool("keydown Control_L");
+  // Waits for the repeats themselves; the deadline only keeps a failing run from hanging.
+  for (int i = 0; i < 1000 && toggles < 4; ++i) {
+    pump();
+    usleep(10000);
+  }
+  xdotool("keyup Control_L");
+  XSync(platform::x11::display(), False);
+  pump();
+  EXPECT_GE(toggles, 4);
+  EXPECT_EQ(toggles, downs);  // each key-down switched every autopilot over once
+  EXPECT_EQ(input.keys[platform::kVkControl], 0);
+  // Released: no more repeats, however long the loop goes on.
+  const int after = downs;
+  for (int i = 0; i < 100; ++i) {
+    pump();
+    usleep(10000);
+  }
+  EXPECT_EQ(downs, after);
+  platform::destroyWindow(window);
+  takeMessages();
+  input = {};
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
+}
+
 TEST_F(X11PlatformTest, WindowManagerCloseSizeMinimiseAndDestroyBecomeMessages) {
   Display* d = platform::x11::display();
   const Window w = static_cast<Window>(window_);
@@ -140,6 +196,110 @@ TEST_F(X11PlatformTest, WindowManagerCloseSizeMinimiseAndDestroyBecomeMessages) 
   // Already gone: releasing it is no failure, and nothing more arrives for it.
   EXPECT_TRUE(platform::destroyWindow(window_));
   window_ = 0;
+}
+
+// The loop's exit code is the last message it took: an X event that makes no message must not
+// wipe that message (an Escape key-down followed by a focus change would exit with 0).
+TEST_F(X11PlatformTest, EventsThatMakeNoMessageLeaveTheLastMessageAsItWas) {
+  Display* d = platform::x11::display();
+  const Window w = static_cast<Window>(window_);
+  XEvent expose{};
+  expose.xexpose.type = Expose;
+  expose.xexpose.window = w;
+  expose.xexpose.width = 10;
+  expose.xexpose.height = 10;
+  expose.xexpose.count = 1;  // more exposures follow: only the last one paints
+  XEvent sameSize{};
+  sameSize.xconfigure.type = ConfigureNotify;
+  sameSize.xconfigure.event = w;
+  sameSize.xconfigure.window = w;
+  sameSize.xconfigure.width = 200;
+  sameSize.xconfigure.height = 100;
+  XEvent focus{};
+  focus.xfocus.type = FocusIn;
+  focus.xfocus.window = w;
+  focus.xfocus.mode = NotifyNormal;
+  focus.xfocus.detail = NotifyAncestor;
+  XEvent otherClientMessage{};
+  otherClientMessage.xclient.type = ClientMessage;
+  otherClientMessage.xclient.window = w;
+  otherClientMessage.xclient.message_type = XInternAtom(d, "VANTOREL_NOTHING", False);
+  otherClientMessage.xclient.format = 32;
+  const struct {
+    const char* name;
+    XEvent* event;
+    long mask;
+  } cases[] = {{"expose with more to come", &expose, ExposureMask},
+               {"configure at the same size", &sameSize, StructureNotifyMask},
+               {"focus in", &focus, FocusChangeMask},
+               {"another client message", &otherClientMessage, NoEventMask}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Message last;
+    last.window = window_;
+    last.kind = platform::kMsgKeyDown;
+    last.wParam = platform::kVkEscape;
+    ASSERT_NE(XSendEvent(d, w, False, c.mask, c.event), 0);
+    XSync(d, False);
+    EXPECT_FALSE(platform::peekMessage(last));
+    EXPECT_EQ(last.window, window_);
+    EXPECT_EQ(last.kind, static_cast<unsigned>(platform::kMsgKeyDown));
+    EXPECT_EQ(last.wParam, static_cast<std::uintptr_t>(platform::kVkEscape));
+  }
+}
+
+// A preview fills its host's window: when the host (another program's window) is resized the
+// preview follows with a size message of the new client size, and while the host is unmapped
+// the preview counts as minimised, so the saver stops drawing what no one can see.
+TEST_F(X11PlatformTest, AChildFollowsItsHostsSizeAndVisibility) {
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  const Window host = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 150, 0, 0, 0);
+  XMapWindow(other, host);
+  XSync(other, False);
+  const platform::WindowHandle child = platform::createWindow(
+      "VantorelX11Test", "preview", platform::WindowStyle::Child, 200, 150, host);
+  ASSERT_NE(child, 0u);
+  platform::showWindow(child);
+  takeMessages();
+
+  // Takes messages until one for the child satisfies the condition; the deadline only keeps a
+  // failing run from hanging.
+  auto waitFor = [&](auto condition) {
+    for (int i = 0; i < 500; ++i) {
+      for (const platform::Message& m : takeMessages())
+        if (m.window == child && condition(m)) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  auto minimised = [](bool expected) {
+    return [expected](const platform::Message& m) {
+      return m.kind == platform::kMsgActivate && ((m.wParam >> 16) != 0) == expected;
+    };
+  };
+
+  XResizeWindow(other, host, 260, 190);
+  XSync(other, False);
+  EXPECT_TRUE(waitFor([](const platform::Message& m) {
+    return m.kind == platform::kMsgSize && m.lParam == (260 | (190 << 16));
+  }));
+  int width = 0, height = 0;
+  ASSERT_TRUE(platform::getClientSize(child, width, height));
+  EXPECT_EQ(width, 260);
+  EXPECT_EQ(height, 190);
+
+  XUnmapWindow(other, host);
+  XSync(other, False);
+  EXPECT_TRUE(waitFor(minimised(true)));
+  XMapWindow(other, host);
+  XSync(other, False);
+  EXPECT_TRUE(waitFor(minimised(false)));
+
+  platform::destroyWindow(child);
+  XDestroyWindow(other, host);
+  XCloseDisplay(other);
+  takeMessages();
 }
 
 TEST_F(X11PlatformTest, AnXErrorOutsideATrapIsReportedAndSurvived) {

@@ -31,6 +31,7 @@ using x11::WindowRecord;
 
 std::map<std::string, WindowProcedure> classes;
 std::deque<Message> posted;
+std::deque<Message> generated;  // made from X events already read, delivered before later ones
 Atom wmProtocols = 0, wmDeleteWindow = 0;
 Cursor blankCursor = 0;
 bool cursorHidden = false;
@@ -101,25 +102,11 @@ KeySym keySymOf(XKeyEvent& event) {
   return sym;
 }
 
-// A child window fills its host's window: when the host's size changes, ours follows, and the
-// child's own ConfigureNotify then tells the window procedure.
-void followParent(const XConfigureEvent& parent) {
-  for (auto& [w, record] : windows) {
-    if (record.parent != parent.window || record.destroyed) continue;
-    if (parent.width == record.width && parent.height == record.height) continue;
-    x11::beginErrorTrap();
-    XResizeWindow(display(), w, static_cast<unsigned>(parent.width),
-                  static_cast<unsigned>(parent.height));
-    x11::endErrorTrap();
-  }
-}
-
+// The message an X event makes, written into a fresh message; false when it makes none (the
+// message is then left half-filled, so callers translate into a local).
 bool translate(const XEvent& event, Message& message) {
   message = Message{};
   message.window = event.xany.window;
-  if (event.type == ConfigureNotify && event.xconfigure.event == event.xconfigure.window &&
-      !recordOf(event.xconfigure.window))
-    followParent(event.xconfigure);
   WindowRecord* record = recordOf(event.xany.window);
   if (!record) return false;
   switch (event.type) {
@@ -152,7 +139,8 @@ bool translate(const XEvent& event, Message& message) {
     case MapNotify:
       record->mapped = true;
       message.kind = kMsgActivate;
-      message.wParam = 1;  // active, not minimised
+      // Active, not minimised; a child whose host is hidden can't be seen either.
+      message.wParam = record->hostMapped ? 1 : static_cast<std::uintptr_t>(1) << 16;
       return true;
     case UnmapNotify:
       record->mapped = false;
@@ -177,6 +165,123 @@ bool translate(const XEvent& event, Message& message) {
       return true;
     default:
       return false;
+  }
+}
+
+// X servers never repeat some keys (Ctrl, Shift, Alt: the keymap marks modifiers as not
+// repeating), while the window procedure expects every held key to repeat its key-down, as a
+// Windows keyboard does (a held Ctrl keeps switching the autopilots over). Such a key, while
+// held over one of our windows, is repeated here at the server's own delay and rate.
+struct HeldKey {
+  bool held = false;
+  XKeyEvent press{};           // the press, sent again as each repeat
+  std::uint32_t nextTick = 0;  // when the next repeat is due
+};
+HeldKey unrepeatedKey;
+
+// Whether the server repeats the key by itself; true when it can't be told.
+bool serverRepeats(Display* d, unsigned keycode) {
+  XKeyboardState state;
+  XGetKeyboardControl(d, &state);
+  if (state.global_auto_repeat != AutoRepeatModeOn) return true;  // repeat is off: none here either
+  return (state.auto_repeats[keycode / 8] >> (keycode % 8)) & 1;
+}
+
+// The server's repeat delay and interval in milliseconds (X's defaults when it can't say).
+void repeatTiming(Display* d, unsigned& delay, unsigned& interval) {
+  delay = 660;
+  interval = 40;
+  unsigned serverDelay = 0, serverInterval = 0;
+  if (XkbGetAutoRepeatRate(d, XkbUseCoreKbd, &serverDelay, &serverInterval) && serverInterval > 0) {
+    delay = serverDelay;
+    interval = serverInterval;
+  }
+}
+
+// Starts or stops repeating a key that the server does not repeat, from an event about to be
+// translated.
+void trackUnrepeatedKey(Display* d, const XEvent& event) {
+  switch (event.type) {
+    case KeyPress: {
+      if (!recordOf(event.xkey.window) || serverRepeats(d, event.xkey.keycode)) return;
+      if (unrepeatedKey.held && unrepeatedKey.press.keycode == event.xkey.keycode) return;
+      unsigned delay = 0, interval = 0;
+      repeatTiming(d, delay, interval);
+      unrepeatedKey.held = true;
+      unrepeatedKey.press = event.xkey;
+      unrepeatedKey.nextTick = tickCount() + delay;
+      break;
+    }
+    case KeyRelease:
+      if (unrepeatedKey.held && event.xkey.keycode == unrepeatedKey.press.keycode)
+        unrepeatedKey.held = false;
+      break;
+    case FocusOut:
+    case DestroyNotify:
+      // Key events go to the focused window; a window that lost the focus (or is gone) hears
+      // no more of the key, as on Windows.
+      if (unrepeatedKey.held && event.xany.window == unrepeatedKey.press.window)
+        unrepeatedKey.held = false;
+      break;
+    default:
+      break;
+  }
+}
+
+// The repeat of the held key when one is due, at most one per call: a loop that falls behind
+// gets fewer repeats, never a burst.
+bool takeKeyRepeat(Display* d, Message& message) {
+  if (!unrepeatedKey.held) return false;
+  const std::uint32_t now = tickCount();
+  if (static_cast<std::int32_t>(now - unrepeatedKey.nextTick) < 0) return false;
+  unsigned delay = 0, interval = 0;
+  repeatTiming(d, delay, interval);
+  unrepeatedKey.nextTick = now + interval;
+  XEvent repeat{};
+  repeat.xkey = unrepeatedKey.press;
+  Message translated;
+  if (!translate(repeat, translated)) {
+    unrepeatedKey.held = false;
+    return false;
+  }
+  message = translated;
+  return true;
+}
+
+// A child window fills its host: when the host is resized the child is resized to match (its
+// own configure then brings the size message), and while the host is unmapped the child is
+// reported minimised, as Windows reports a preview whose host is hidden, so nothing is drawn
+// that no one can see.
+void followHost(Display* d, const XEvent& event) {
+  for (auto& [w, record] : windows) {
+    if (record.host == 0 || record.destroyed || event.xany.window != record.host) continue;
+    Message activate;
+    activate.window = static_cast<WindowHandle>(w);
+    activate.kind = kMsgActivate;
+    switch (event.type) {
+      case ConfigureNotify: {
+        const int width = event.xconfigure.width, height = event.xconfigure.height;
+        if (event.xconfigure.window != record.host || width <= 0 || height <= 0) break;
+        x11::beginErrorTrap();
+        XResizeWindow(d, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        x11::endErrorTrap();
+        break;
+      }
+      case UnmapNotify:
+        if (event.xunmap.window != record.host || !record.hostMapped) break;
+        record.hostMapped = false;
+        activate.wParam = static_cast<std::uintptr_t>(1) << 16;  // minimised
+        generated.push_back(activate);
+        break;
+      case MapNotify:
+        if (event.xmap.window != record.host || record.hostMapped) break;
+        record.hostMapped = true;
+        activate.wParam = record.mapped ? 1 : static_cast<std::uintptr_t>(1) << 16;
+        generated.push_back(activate);
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -226,10 +331,10 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   if (style == WindowStyle::Child && parent == 0) return 0;
 
   Window parentWindow = DefaultRootWindow(d);
+  XWindowAttributes parentAttributes{};
   if (parent != 0) {
-    XWindowAttributes attributes;
     x11::beginErrorTrap();
-    const Status ok = XGetWindowAttributes(d, static_cast<Window>(parent), &attributes);
+    const Status ok = XGetWindowAttributes(d, static_cast<Window>(parent), &parentAttributes);
     if (!x11::endErrorTrap() || !ok) return 0;  // the id names no window
     parentWindow = static_cast<Window>(parent);
   }
@@ -265,16 +370,17 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   record.width = width;
   record.height = height;
   if (style == WindowStyle::Child) {
-    // Hear of the host window's size changes (and a change made before we listened).
-    XWindowAttributes host{};
+    // Hear of the host's size and visibility; our selection on another client's window is our
+    // own and leaves the owner's alone (on one of ours it adds to what we already select).
+    record.host = parentWindow;
+    record.hostMapped = parentAttributes.map_state != IsUnmapped;
     x11::beginErrorTrap();
-    XSelectInput(d, parentWindow, StructureNotifyMask);
-    const Status known = XGetWindowAttributes(d, parentWindow, &host);
-    if (x11::endErrorTrap() && known) {
-      record.parent = parentWindow;
-      if (host.width != width || host.height != height)
-        XResizeWindow(d, w, static_cast<unsigned>(host.width), static_cast<unsigned>(host.height));
-    }
+    XSelectInput(d, parentWindow, parentAttributes.your_event_mask | StructureNotifyMask);
+    // A resize made before we listened is caught here.
+    XWindowAttributes now{};
+    if (XGetWindowAttributes(d, parentWindow, &now) && (now.width != width || now.height != height))
+      XResizeWindow(d, w, static_cast<unsigned>(now.width), static_cast<unsigned>(now.height));
+    x11::endErrorTrap();
   }
   windows[w] = record;
 
@@ -379,13 +485,26 @@ bool peekMessage(Message& message) {
   posix::installTerminationHandlers();
   if (posix::takeTerminationRequest()) postQuitMessage(0);
   Display* d = display();
-  while (d && XPending(d) > 0) {
+  while (!generated.empty() || (d && XPending(d) > 0)) {
+    if (!generated.empty()) {
+      message = generated.front();
+      generated.pop_front();
+      return true;
+    }
     XEvent event;
     XNextEvent(d, &event);
-    if (translate(event, message)) return true;
+    trackUnrepeatedKey(d, event);
+    followHost(d, event);
+    // The caller's message is the loop's last one, whose wParam becomes the exit code: it is
+    // replaced only by an event that makes a message.
+    Message translated;
+    if (translate(event, translated)) {
+      message = translated;
+      return true;
+    }
   }
   reportHeldErrors();
-  if (posted.empty()) return false;
+  if (posted.empty()) return d && takeKeyRepeat(d, message);
   message = posted.front();
   posted.pop_front();
   return true;

@@ -18,7 +18,10 @@ struct WindowRecord {
   bool destroyed = false;        // destroyed from outside (a preview host going away)
   int width = 0, height = 0;
   bool mapped = false;
-  Window parent = 0;  // another program's window that a child window keeps filling; 0 for none
+  // A child window fills its host (a preview's): it follows the host's size, and counts as
+  // minimised while the host is unmapped. 0 for other windows.
+  Window host = 0;
+  bool hostMapped = true;
 };
 
 extern std::map<Window, WindowRecord> windows;
