@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "gl/gl_window.h"
 #include "platform/platform.h"
 
 GLuint fontListBase = 0;
@@ -29,6 +30,10 @@ bool fontLive = false;
 void buildOverlayFont() {
   fontListBase = glGenLists(kGlyphCount);
   fontLive = true;
+  // A window system with a font service of its own fills the lists itself.
+  if (platform::buildGlyphLists(glDeviceContext, "arial", true, kCharHeight, kFirstCode,
+                                kGlyphCount, fontListBase))
+    return;
   std::vector<platform::GlyphBitmap> glyphs;
   platform::rasterizeGlyphs("arial", true, kCharHeight, kFirstCode, kGlyphCount, glyphs);
 
