@@ -34,9 +34,8 @@ class SpineTestCase(harness.ServerTestCase):
         self.addCleanup(self.x.close)
 
     def gl_windows(self):
-        """The saver's GL windows now on the display (class "OpenGL")."""
-        out = self.server.xdotool("search", "--class", "^OpenGL$", check=False)
-        return [int(w) for w in out.split()]
+        """The saver's GL windows now on the display."""
+        return harness.saver_windows(self.server)
 
     def answer_box(self, title, key):
         """Waits for the message box titled title, focuses it and presses key (one that is safe
