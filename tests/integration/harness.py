@@ -318,7 +318,8 @@ class Saver:
 
     def stderr(self):
         self.stderr_file.seek(0)
-        return self.stderr_file.read().decode(errors="replace")
+        # A Windows program's text-mode output ends its lines with CR LF.
+        return self.stderr_file.read().decode(errors="replace").replace("\r\n", "\n")
 
     def stop(self):
         if self.process.poll() is None:
@@ -381,3 +382,42 @@ def saver_windows(server):
         return server.find_windows("(Vantorel|Start|FPS: .*)")
     out = server.xdotool("search", "--class", "^OpenGL$", check=False)
     return [int(w) for w in out.split()]
+
+
+_win32_host = None
+
+
+def win32_preview_host_program():
+    """The tests' own Win32 host window for previews (win32_preview_host.c), cross-compiled once
+    per run with mingw-w64."""
+    global _win32_host
+    if _win32_host is None:
+        folder = tempfile.mkdtemp(prefix="vantorel-host-")
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "win32_preview_host.c")
+        _win32_host = os.path.join(folder, "win32-preview-host.exe")
+        subprocess.run(["x86_64-w64-mingw32-gcc", "-O1", "-Wall", "-mconsole", "-static", "-o",
+                        _win32_host, source, "-lgdi32"], check=True, timeout=120)
+    return _win32_host
+
+
+class Win32PreviewHost:
+    """A Win32 top-level window under Wine whose client area (x, y, width, height on the
+    screen, frame aside) hosts a preview; hwnd is its handle as the host passes it after /p."""
+
+    def __init__(self, server, x, y, width, height):
+        self.process = subprocess.Popen(
+            ["wine", win32_preview_host_program(), str(x), str(y), str(width), str(height)],
+            env=server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if not line.strip():
+            self.process.kill()
+            raise RuntimeError("the preview host did not start")
+        self.hwnd = int(line)
+        self.window = server.wait_for_window("Preview Host")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
