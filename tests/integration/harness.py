@@ -73,6 +73,7 @@ def only_in(column, reason):
 # ---- Wine: the one place that knows how the Windows column starts its programs.
 
 _wine_prefix = None
+WINE_SETTINGS_KEY = "HKCU\\Software\\ScreenSaverVantorel"
 # Seconds a wait allows on top of its own for Wine to start its server and desktop process
 # with a program, or to wind them down after it (all of it on a busy machine).
 WINE_START_ALLOWANCE = 0
@@ -344,6 +345,8 @@ class ServerTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
         self.server.env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
         self.server.env["HOME"] = self.home
+        if WINDOWS:  # the run shares one Wine prefix: each test starts without stored settings
+            wine(self.server, "reg", "delete", WINE_SETTINGS_KEY, "/f")
         self.savers = []
 
     def start(self, name, *args, **kwargs):

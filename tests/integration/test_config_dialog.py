@@ -83,15 +83,10 @@ class ConfigDialogTest(harness.ServerTestCase):
     def store_file(self):
         return os.path.join(self.server.env["XDG_CONFIG_HOME"], "vantorel", "settings.ini")
 
-    def setUp(self):
-        super().setUp()
-        if harness.WINDOWS:  # the run's Wine prefix is shared: start without the saver's key
-            harness.wine(self.server, "reg", "delete", "HKCU\\" + STORE_KEY[1:-1], "/f")
-
     def stored(self):
         """The stored values by name (registry DWORDs under Wine); None when nothing is stored."""
         if harness.WINDOWS:
-            return harness.wine_registry_values(self.server, "HKCU\\" + STORE_KEY[1:-1])
+            return harness.wine_registry_values(self.server, harness.WINE_SETTINGS_KEY)
         return stored_values(self.store_file()) if os.path.exists(self.store_file()) else None
 
     def confirm(self):
