@@ -95,6 +95,14 @@ def wine_prefix():
             subprocess.run(["wineboot", "-i"], env=wine_env(), stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=300, check=True)
             subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=120)
+        # A crash ends the program, as it would for a user who closes the crash report, rather
+        # than waiting in Wine's crash dialog.
+        subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v",
+                        "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], env=wine_env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        # Nothing of Wine's may stay up without a display: the tests' programs start it anew.
+        subprocess.run(["wineserver", "-k"], env=wine_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
     return _wine_prefix
 
 
@@ -387,21 +395,21 @@ def saver_windows(server):
     return [int(w) for w in out.split()]
 
 
-_win32_host = None
+_win32_tools = {}
 
 
-def win32_preview_host_program():
-    """The tests' own Win32 host window for previews (win32_preview_host.c), cross-compiled once
-    per run with mingw-w64."""
-    global _win32_host
-    if _win32_host is None:
-        folder = tempfile.mkdtemp(prefix="vantorel-host-")
+def win32_tool(name):
+    """One of the tests' own small Windows programs (win32_NAME.c beside this file: the preview
+    host, the crash), cross-compiled with mingw-w64 once per run; returns the .exe's path."""
+    if name not in _win32_tools:
+        folder = tempfile.mkdtemp(prefix="vantorel-win32-")
         atexit.register(shutil.rmtree, folder, ignore_errors=True)
-        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "win32_preview_host.c")
-        _win32_host = os.path.join(folder, "win32-preview-host.exe")
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), f"win32_{name}.c")
+        exe = os.path.join(folder, f"win32-{name}.exe")
         subprocess.run(["x86_64-w64-mingw32-gcc", "-O1", "-Wall", "-mconsole", "-static", "-o",
-                        _win32_host, source, "-lgdi32"], check=True, timeout=120)
-    return _win32_host
+                        exe, source, "-lgdi32"], check=True, timeout=120)
+        _win32_tools[name] = exe
+    return _win32_tools[name]
 
 
 class Win32PreviewHost:
@@ -410,7 +418,7 @@ class Win32PreviewHost:
 
     def __init__(self, server, x, y, width, height):
         self.process = subprocess.Popen(
-            ["wine", win32_preview_host_program(), str(x), str(y), str(width), str(height)],
+            ["wine", win32_tool("preview_host"), str(x), str(y), str(width), str(height)],
             env=server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline()
         if not line.strip():

@@ -366,6 +366,13 @@ class DisplayModeRestoreTest(unittest.TestCase):
             "SIGABRT": lambda saver, window: saver.process.send_signal(signal.SIGABRT),
             "SIGKILL": lambda saver, window: saver.process.kill(),
         }
+        if harness.WINDOWS:
+            # POSIX signals are no way out of a Windows program; a crash is its own fault, an
+            # access violation that nothing in the program handles.
+            ways = {name: end for name, end in ways.items() if not name.startswith("SIG")}
+            ways["access violation"] = lambda saver, window: harness.wine(
+                self.server, harness.win32_tool("crash"), self.server.xdotool(
+                    "getwindowname", str(window)).strip())
         for name, end in ways.items():
             with self.subTest(way=name):
                 saver, window = self.show()
