@@ -9,12 +9,15 @@ namespace {
 
 // True while the display runs in a mode we asked for.
 volatile LONG displayChanged = 0;
+// The filter that was in place before ours (the C runtime's, which turns some exceptions into
+// signals); it still gets every exception.
+LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 
 // A crash skips the normal teardown: the desktop still gets its own mode back before the
 // system's crash handling (or a debugger) takes over.
-LONG WINAPI restoreDisplayOnCrash(EXCEPTION_POINTERS*) {
+LONG WINAPI restoreDisplayOnCrash(EXCEPTION_POINTERS* exception) {
   if (InterlockedExchange(&displayChanged, 0)) ChangeDisplaySettingsA(nullptr, 0);
-  return EXCEPTION_CONTINUE_SEARCH;
+  return previousFilter ? previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 }  // namespace
@@ -39,7 +42,10 @@ void restoreDisplayMode() {
 }
 
 void prepareProcess() {
-  SetUnhandledExceptionFilter(restoreDisplayOnCrash);
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  previousFilter = SetUnhandledExceptionFilter(restoreDisplayOnCrash);
 }
 
 std::uint32_t tickCount() { return GetTickCount(); }
