@@ -256,7 +256,13 @@ class Win32PreviewTest(SpineTestCase):
         time.sleep(0.5)
         self.assertTrue(saver.alive())
 
-        self.x.request_close(host.window)  # the host's close button: it destroys its window
+        # The host's close button: it destroys its window, and with it the preview's. A request
+        # that reaches Wine before its desktop process has taken the window in can be lost.
+        for _ in range(10):
+            self.x.request_close(host.window)
+            if wait_until(lambda: host.process.poll() is not None, timeout=10):
+                break
+        self.assertEqual(host.process.poll(), 0, "the host did not close")
         self.assertEqual(saver.wait(), 0)
         self.assertNotIn("SHUTDOWN ERROR", saver.stderr())
 
