@@ -406,8 +406,8 @@ def win32_tool(name):
         atexit.register(shutil.rmtree, folder, ignore_errors=True)
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), f"win32_{name}.c")
         exe = os.path.join(folder, f"win32-{name}.exe")
-        subprocess.run(["x86_64-w64-mingw32-gcc", "-O1", "-Wall", "-mconsole", "-static", "-o",
-                        exe, source, "-lgdi32"], check=True, timeout=120)
+        subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O1", "-Wall", "-mconsole", "-static",
+                        "-o", exe, source, "-lgdi32"], check=True, timeout=120)
         _win32_tools[name] = exe
     return _win32_tools[name]
 
