@@ -1,5 +1,6 @@
 // The one boundary between the portable program and the operating system. Every service the
-// saver needs of its platform is declared here; each backend (x11/, null/) defines all of it.
+// saver needs of its platform is declared here; each backend (x11/, win32/, null/) defines all
+// of it.
 // Native handles never cross this header: windows, contexts and keys are opaque numbers.
 #pragma once
 
@@ -224,6 +225,13 @@ struct GlyphBitmap {
 // pixels. False when no face can be found; out then stays empty.
 bool rasterizeGlyphs(const char* face, bool bold, int charHeight, int first, int count,
                      std::vector<GlyphBitmap>& out);
+// Fills the count display lists from listBase with the glyphs of characters first.. of the
+// named face, each drawing its glyph at the raster position and moving the position on by its
+// advance, with the window system's own font service on the device context (its rendering
+// context current). False when the platform has no such service: the caller then compiles the
+// lists itself from rasterizeGlyphs.
+bool buildGlyphLists(DeviceContext dc, const char* face, bool bold, int charHeight, int first,
+                     int count, unsigned listBase);
 
 // ---------------------------------------------------------------------------------------------
 // Process and time

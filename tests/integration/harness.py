@@ -1,7 +1,10 @@
 """Integration-test support: a private Xvfb per test, the saver's programs, xdotool and
-screenshots. Each test script is a unittest module that ctest runs with --bin-dir."""
+screenshots. Each test script is a unittest module that ctest runs with --bin-dir, once per
+program column: --program-column linux (the Linux build, the default) or windows (the .scr
+files of the Windows build under Wine, whose windows are X windows too)."""
 
 import argparse
+import atexit
 import os
 import shutil
 import signal
@@ -12,15 +15,22 @@ import time
 import unittest
 
 BIN_DIR = None
+COLUMN = "linux"
+WINDOWS = False  # COLUMN == "windows"
 
 
 def parse_args():
-    """Reads --bin-dir and leaves the rest to unittest."""
-    global BIN_DIR
+    """Reads --bin-dir and --program-column and leaves the rest to unittest."""
+    global BIN_DIR, COLUMN, WINDOWS
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--program-column", choices=("linux", "windows"), default="linux")
     known, rest = parser.parse_known_args()
     BIN_DIR = os.path.abspath(known.bin_dir)
+    COLUMN = known.program_column
+    WINDOWS = COLUMN == "windows"
+    global WINE_START_ALLOWANCE
+    WINE_START_ALLOWANCE = 60 if WINDOWS else 0
     return [sys.argv[0]] + rest
 
 
@@ -30,7 +40,91 @@ def main():
 
 
 def program(name):
+    """The program named like "vantorel-plain" in this column's build (a path stays a path)."""
+    if WINDOWS and not name.endswith(".scr"):
+        name += ".scr"
     return os.path.join(BIN_DIR, name)
+
+
+def only_in(column, reason):
+    """Skips a test or test class outside one program column (decided when the test runs, after
+    the command line has been read)."""
+    def decorate(test):
+        if isinstance(test, type):
+            set_up = test.setUp
+
+            def guarded_set_up(self):
+                if COLUMN != column:
+                    self.skipTest(reason)
+                set_up(self)
+            test.setUp = guarded_set_up
+            return test
+
+        def guarded(self, *args, **kwargs):
+            if COLUMN != column:
+                self.skipTest(reason)
+            return test(self, *args, **kwargs)
+        guarded.__name__ = test.__name__
+        guarded.__doc__ = test.__doc__
+        return guarded
+    return decorate
+
+
+# ---- Wine: the one place that knows how the Windows column starts its programs.
+
+_wine_prefix = None
+WINE_SETTINGS_KEY = "HKCU\\Software\\ScreenSaverVantorel"
+# Seconds a wait allows on top of its own for Wine to start its server and desktop process
+# with a program, or to wind them down after it (all of it on a busy machine).
+WINE_START_ALLOWANCE = 0
+
+
+def wine_prefix():
+    """The Wine prefix the whole run shares: VANTOREL_WINEPREFIX when the test script made one
+    for every module, else one made (about 10 s) for this process and removed at its exit."""
+    global _wine_prefix
+    if _wine_prefix is None:
+        _wine_prefix = os.environ.get("VANTOREL_WINEPREFIX")
+        if not _wine_prefix:
+            folder = tempfile.mkdtemp(prefix="vantorel-wine-")
+            _wine_prefix = os.path.join(folder, "prefix")
+            atexit.register(shutil.rmtree, folder, ignore_errors=True)
+            atexit.register(subprocess.run, ["wineserver", "-k"], env=wine_env(),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not os.path.exists(os.path.join(_wine_prefix, "system.reg")):
+            subprocess.run(["wineboot", "-i"], env=wine_env(), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=300, check=True)
+            subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=120)
+        # A crash ends the program, as it would for a user who closes the crash report, rather
+        # than waiting in Wine's crash dialog.
+        subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v",
+                        "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], env=wine_env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        # Nothing of Wine's may stay up without a display: the tests' programs start it anew.
+        subprocess.run(["wineserver", "-k"], env=wine_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+    return _wine_prefix
+
+
+def wine_env(base=None):
+    """base (or this process's environment) with Wine quiet, without the .NET and HTML
+    installers' prompts, and on the run's prefix."""
+    env = dict(base if base is not None else os.environ)
+    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64")
+    if _wine_prefix:
+        env["WINEPREFIX"] = _wine_prefix
+    return env
+
+
+def launch_command(path, *args):
+    """The command that starts a program of this column with its arguments."""
+    return ["wine", path, *args] if WINDOWS else [path, *args]
+
+
+def wine(server, *args, timeout=60):
+    """Runs a Wine command (reg, ...) on the server's display and prefix; returns the result."""
+    return subprocess.run(["wine", *args], env=server.env, capture_output=True, text=True,
+                          timeout=timeout)
 
 
 class XServer:
@@ -61,8 +155,16 @@ class XServer:
             raise RuntimeError(f"{command[0]} did not start")
         self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display, NO_AT_BRIDGE="1")
+        if WINDOWS:
+            wine_prefix()
+            self.env = wine_env(self.env)
 
     def stop(self):
+        if WINDOWS:
+            # Wine's processes (the desktop's explorer included) stay tied to the display they
+            # started on: end them with it, so that the next test's server starts them anew.
+            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -87,7 +189,7 @@ class XServer:
         return [int(w) for w in out.split()]
 
     def wait_for_window(self, name, timeout=10):
-        deadline = time.time() + timeout
+        deadline = time.time() + timeout + WINE_START_ALLOWANCE
         while time.time() < deadline:
             found = self.find_windows(name)
             if found:
@@ -213,18 +315,20 @@ class Saver:
         if env:
             full_env.update(env)
         self.stderr_file = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([program(name), *args], env=full_env, cwd=cwd,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+        self.process = subprocess.Popen(launch_command(program(name), *args), env=full_env,
+                                        cwd=cwd, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr_file)
 
     def wait(self, timeout=10):
-        return self.process.wait(timeout=timeout)
+        return self.process.wait(timeout=timeout + WINE_START_ALLOWANCE)
 
     def alive(self):
         return self.process.poll() is None
 
     def stderr(self):
         self.stderr_file.seek(0)
-        return self.stderr_file.read().decode(errors="replace")
+        # A Windows program's text-mode output ends its lines with CR LF.
+        return self.stderr_file.read().decode(errors="replace").replace("\r\n", "\n")
 
     def stop(self):
         if self.process.poll() is None:
@@ -249,6 +353,8 @@ class ServerTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
         self.server.env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
         self.server.env["HOME"] = self.home
+        if WINDOWS:  # the run shares one Wine prefix: each test starts without stored settings
+            wine(self.server, "reg", "delete", WINE_SETTINGS_KEY, "/f")
         self.savers = []
 
     def start(self, name, *args, **kwargs):
@@ -263,3 +369,66 @@ class ServerTestCase(unittest.TestCase):
         folder = os.path.join(BIN_DIR, "test-artifacts")
         os.makedirs(folder, exist_ok=True)
         return os.path.join(folder, filename)
+
+
+def wine_registry_values(server, key):
+    """The DWORD values of a registry key in the run's Wine prefix, by name, as signed 32-bit
+    numbers; None when the key does not exist."""
+    result = wine(server, "reg", "query", key)
+    if result.returncode != 0:
+        return None
+    values = {}
+    for line in result.stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[1] == "REG_DWORD":
+            number = int(fields[2], 16)
+            values[fields[0]] = number - (1 << 32) if number >= 1 << 31 else number
+    return values
+
+
+def saver_windows(server):
+    """The saver's own top-level windows: on Linux those of its window class "OpenGL"; under
+    Wine, whose X windows carry the program's name as their class, those it titles."""
+    if WINDOWS:
+        return server.find_windows("(Vantorel|Start|FPS: .*)")
+    out = server.xdotool("search", "--class", "^OpenGL$", check=False)
+    return [int(w) for w in out.split()]
+
+
+_win32_tools = {}
+
+
+def win32_tool(name):
+    """One of the tests' own small Windows programs (win32_NAME.c beside this file: the preview
+    host, the crash), cross-compiled with mingw-w64 once per run; returns the .exe's path."""
+    if name not in _win32_tools:
+        folder = tempfile.mkdtemp(prefix="vantorel-win32-")
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), f"win32_{name}.c")
+        exe = os.path.join(folder, f"win32-{name}.exe")
+        subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O1", "-Wall", "-mconsole", "-static",
+                        "-o", exe, source, "-lgdi32"], check=True, timeout=120)
+        _win32_tools[name] = exe
+    return _win32_tools[name]
+
+
+class Win32PreviewHost:
+    """A Win32 top-level window under Wine whose client area (x, y, width, height on the
+    screen, frame aside) hosts a preview; hwnd is its handle as the host passes it after /p."""
+
+    def __init__(self, server, x, y, width, height):
+        self.process = subprocess.Popen(
+            ["wine", win32_tool("preview_host"), str(x), str(y), str(width), str(height)],
+            env=server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if not line.strip():
+            self.process.kill()
+            raise RuntimeError("the preview host did not start")
+        self.hwnd = int(line)
+        self.window = server.wait_for_window("Preview Host")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()

@@ -84,6 +84,21 @@ class ConfigDialogTest(harness.ServerTestCase):
     def store_file(self):
         return os.path.join(self.server.env["XDG_CONFIG_HOME"], "vantorel", "settings.ini")
 
+    def stored(self):
+        """The stored values by name (registry DWORDs under Wine); None when nothing is stored."""
+        if harness.WINDOWS:
+            return harness.wine_registry_values(self.server, harness.WINE_SETTINGS_KEY)
+        return stored_values(self.store_file()) if os.path.exists(self.store_file()) else None
+
+    def confirm(self):
+        """OK, from the last field. Both buttons are default push buttons in the template: GTK
+        takes OK for Return, Windows' dialog manager the last one, Cancel; there Tab wraps
+        round to OK and Space presses it."""
+        if harness.WINDOWS:
+            self.server.xdotool("key", "Tab", "space")
+        else:
+            self.server.xdotool("key", "Return")
+
     def open_dialog(self):
         saver = self.start("vantorel-plain", "/c")
         try:
@@ -104,31 +119,36 @@ class ConfigDialogTest(harness.ServerTestCase):
     def test_the_dialog_shows_the_defaults_and_ok_keeps_them(self):
         saver, window = self.open_dialog()
         x, y, width, height = self.server.geometry(window)
-        self.assertEqual((x, y), (0, 0), "the template places the dialog at 0, 0")
+        if harness.WINDOWS:  # the X window is the client area, inside Wine's own frame
+            self.assertTrue(0 < x <= 10 and x < y <= 40, (x, y))
+        else:
+            self.assertEqual((x, y), (0, 0), "the template places the dialog at 0, 0")
         # 269 x 130 dialog units, a unit's height being twice its width for a font whose
         # characters are about twice as high as wide.
         self.assertAlmostEqual(width / height, 269 / 130, delta=0.3)
-        self.server.screenshot(self.artifact("config_dialog.png"), window)
+        self.server.screenshot(self.artifact(f"config_dialog-{harness.COLUMN}.png"), window)
         # Space presses the focused control: the focus starts on OK.
         self.server.xdotool("key", "space")
         self.assertEqual(saver.wait(), 0)
-        self.assertEqual(stored_values(self.store_file()),
+        self.assertEqual(self.stored(),
                          {"bitsPP": 32, "screenWidth": 640, "screenHeight": 480,
                           "dFps": 999999, "sGravity": -1000500, "boxMass": 1999})
 
     def test_typed_values_are_stored_and_the_show_uses_them(self):
         saver, window = self.open_dialog()
-        self.type_into_next_field("24")             # bits per pixel (the screen's own depth)
+        # Bits per pixel: the screen's own depth, which Wine counts as 32 on a 24-bit X screen.
+        bits = 32 if harness.WINDOWS else 24
+        self.type_into_next_field(str(bits))
         self.type_into_next_field("800", tabs=2)    # past Cancel to the screen width
         self.type_into_next_field("600")
         self.type_into_next_field("30")
         self.type_into_next_field("abc")            # gravity
         self.type_into_next_field("0.02")           # box mass
-        self.server.screenshot(self.artifact("config_dialog_typed.png"), window)
-        self.server.xdotool("key", "Return")        # OK is the default button
+        self.server.screenshot(self.artifact(f"config_dialog_typed-{harness.COLUMN}.png"), window)
+        self.confirm()
         self.assertEqual(saver.wait(), 0)
-        self.assertEqual(stored_values(self.store_file()),
-                         {"bitsPP": 24, "screenWidth": 800, "screenHeight": 600, "dFps": 30,
+        self.assertEqual(self.stored(),
+                         {"bitsPP": bits, "screenWidth": 800, "screenHeight": 600, "dFps": 30,
                           "sGravity": 0, "boxMass": 1999})
 
         show = self.start("vantorel-plain", "/s")
@@ -138,6 +158,8 @@ class ConfigDialogTest(harness.ServerTestCase):
             self.fail(f"no show; running: {show.alive()} ({show.process.returncode}); "
                       f"stderr: {show.stderr()}")
         self.assertEqual(self.server.geometry(shown)[2:], (800, 600))
+        if harness.WINDOWS:
+            return  # the frame rate read from the process's memory below is a Linux reading
         # pacing.desiredFps: the pacing record's third float.
         self.assertEqual(read_float(show.process.pid, harness.program("vantorel-plain"),
                                     "pacing", 8), 30.0)
@@ -155,8 +177,12 @@ class ConfigDialogTest(harness.ServerTestCase):
                 self.type_into_next_field("16")
                 close(window)
                 self.assertEqual(saver.wait(), 0)
-                self.assertFalse(os.path.exists(os.path.dirname(self.store_file())))
+                if harness.WINDOWS:
+                    self.assertIsNone(self.stored())
+                else:
+                    self.assertFalse(os.path.exists(os.path.dirname(self.store_file())))
 
+    @harness.only_in("linux", "the settings folder below a plain file is a Linux store's failure")
     def test_a_store_that_cant_be_created_says_so_and_ends_normally(self):
         # The settings folder would have to go below a plain file.
         blocker = os.path.join(self.home, "blocker")

@@ -34,9 +34,8 @@ class SpineTestCase(harness.ServerTestCase):
         self.addCleanup(self.x.close)
 
     def gl_windows(self):
-        """The saver's GL windows now on the display (class "OpenGL")."""
-        out = self.server.xdotool("search", "--class", "^OpenGL$", check=False)
-        return [int(w) for w in out.split()]
+        """The saver's GL windows now on the display."""
+        return harness.saver_windows(self.server)
 
     def answer_box(self, title, key):
         """Waits for the message box titled title, focuses it and presses key (one that is safe
@@ -108,6 +107,7 @@ class ShowTest(SpineTestCase):
         self.assertEqual(saver.wait(), 0)
         self.assert_clean_stderr(saver)
 
+    @harness.only_in("linux", "POSIX signals end a Windows program from outside its teardown")
     def test_termination_signals_end_through_the_normal_teardown(self):
         for number in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=number):
@@ -132,19 +132,27 @@ class RefusedModeTest(SpineTestCase):
         self.answer_box("GL", "Return")  # Yes is the default button
 
         window = self.server.wait_for_window("(Start|FPS: .*)")
-        self.assertEqual(self.server.geometry(window), (0, 0, 640, 480))
+        x, y, width, height = self.server.geometry(window)
+        self.assertEqual((width, height), (640, 480))
+        if harness.WINDOWS:
+            # Without a window manager Wine draws the frame itself, around an X window that is
+            # the client area: the frame's corner is the screen's.
+            self.assertTrue(0 < x <= 10 and x < y <= 40, (x, y))
+        else:
+            self.assertEqual((x, y), (0, 0))
         self.assertNotIn("_NET_WM_STATE_FULLSCREEN",
                          self.server.window_property(window, "_NET_WM_STATE"))
         self.server.xdotool("mousemove", "320", "240")  # over the window; only records
         time.sleep(0.3)
         self.assertTrue(self.x.cursor_visible())
         # On a grey desktop the window, black behind the city, covers exactly 640 x 480 at the
-        # top left.
+        # top left (Windows: inside its frame).
         self.server.run("xsetroot", "-solid", "#808080")
         time.sleep(0.5)
-        shot = self.server.screenshot(self.artifact("windowed-after-yes.png"))
-        self.assertEqual(min(harness.region_minima(shot, 0, 0, 640, 480)), 0.0)
-        for region in ((640, 0, 384, 768), (0, 480, 1024, 288)):
+        shot = self.server.screenshot(self.artifact(f"windowed-after-yes-{harness.COLUMN}.png"))
+        self.assertEqual(min(harness.region_minima(shot, x, y, 640, 480)), 0.0)
+        right, below = x + 640 + x, y + 480 + x  # past the frame's right and bottom edges
+        for region in ((right, 0, 1024 - right, 768), (0, below, 1024, 768 - below)):
             self.assertGreater(min(harness.region_minima(shot, *region)), 0.4, region)
         self.assertTrue(saver.alive())
         self.assertEqual(saver.stderr().strip(), QUESTION)
@@ -161,6 +169,7 @@ class RefusedModeTest(SpineTestCase):
         self.assertEqual(saver.stderr(), QUESTION + "\nERROR: Program Will Now Close.\n")
         self.assertEqual(self.server.find_windows("(Start|FPS: .*)"), [])
 
+    @harness.only_in("linux", "POSIX signals end a Windows program from outside its teardown")
     def test_a_termination_signal_closes_an_open_question(self):
         saver = self.start(PROGRAM, "/s")
         self.server.wait_for_window("GL")
@@ -179,6 +188,7 @@ class PreviewTest(SpineTestCase):
         self.assertTrue(wait_until(lambda: self.gl_windows() != []), "no preview window")
         return host, saver, self.gl_windows()[0]
 
+    @harness.only_in("linux", "Windows previews live in a Win32 host: see Win32PreviewTest")
     def test_fills_its_host_survives_big_mouse_moves_and_ends_with_the_host(self):
         host, saver, child = self.start_preview()
         self.assertEqual(self.server.geometry(child), self.HOST)
@@ -227,6 +237,61 @@ class PreviewTest(SpineTestCase):
                 self.assertEqual(self.gl_windows(), [])
 
 
+@harness.only_in("windows", "a Win32 host window needs the Windows build")
+class Win32PreviewTest(SpineTestCase):
+    """/p HWND inside a Win32 host of the tests' own, as the Screen Saver settings page runs it."""
+
+    def test_fills_its_host_survives_big_mouse_moves_and_ends_with_the_host(self):
+        host = harness.Win32PreviewHost(self.server, 50, 40, 320, 240)
+        self.addCleanup(host.stop)
+        saver = self.start(PROGRAM, "/p", str(host.hwnd))
+        # Wine draws a GL child window off screen, in an X window of the child's size, and
+        # copies that into the host; that X window shows the city at the host's client size.
+        drawn = self.artifact("preview-win32-host.png")
+
+        def city_in_a_host_sized_window():
+            for window in self.offscreen_gl_windows((320, 240)):
+                self.server.screenshot(drawn, window)
+                if max(harness.region_maxima(drawn, 0, 0, 320, 240)) > 0.5:
+                    return True
+            return False
+        self.assertTrue(wait_until(city_in_a_host_sized_window, timeout=60), saver.stderr())
+        self.server.screenshot(self.artifact("preview-win32-screen.png"))
+
+        x, y, width, height = self.server.geometry(host.window)
+        for px, py in ((x + 10, y + 10), (x + width, y + height), (x, y + height),
+                       (x + width, y), (x + 150, y + 110)):
+            self.server.xdotool("mousemove", str(px), str(py))
+            time.sleep(0.2)
+        time.sleep(0.5)
+        self.assertTrue(saver.alive())
+
+        # The host's close button: it destroys its window, and with it the preview's. A request
+        # that reaches Wine before its desktop process has taken the window in can be lost.
+        for _ in range(10):
+            self.x.request_close(host.window)
+            if wait_until(lambda: host.process.poll() is not None, timeout=10):
+                break
+        self.assertEqual(host.process.poll(), 0, "the host did not close")
+        self.assertEqual(saver.wait(), 0)
+        self.assertNotIn("SHUTDOWN ERROR", saver.stderr())
+
+    def offscreen_gl_windows(self, size):
+        """X windows of the given size with no name that sit in Wine's 1 x 1 holder off screen."""
+        found, holder = [], False
+        # Windows come and go while the tree is read: a failed read finds none this time.
+        tree = self.server.run("xwininfo", "-root", "-tree", check=False)
+        for line in tree.splitlines():
+            fields = line.split()
+            if len(fields) >= 3 and fields[0].startswith("0x"):
+                geometry = next((f for f in fields if "x" in f and "+" in f), "")
+                if line.startswith("     0x"):  # a top-level window
+                    holder = geometry.startswith("1x1+-1+-1")
+                elif holder and geometry.startswith(f"{size[0]}x{size[1]}+0+0"):
+                    found.append(int(fields[0], 16))
+        return found
+
+
 class ConfigurationTest(SpineTestCase):
     def test_configuration_switches_open_no_gl_window_and_exit_0(self):
         for args in (["/c"], ["/c:4660"], ["x"], []):
@@ -242,6 +307,7 @@ class ConfigurationTest(SpineTestCase):
                 self.assertEqual(saver.wait(), 0)
 
 
+@harness.only_in("linux", "the Windows program's dialogs are its own resources")
 class WithoutDialogModuleTest(SpineTestCase):
     """The program alone in a folder, without the GTK module that shows its boxes and dialogs:
     a show never needs it, and the settings dialog that cannot open ends the program normally."""
@@ -316,6 +382,13 @@ class DisplayModeRestoreTest(unittest.TestCase):
             "SIGABRT": lambda saver, window: saver.process.send_signal(signal.SIGABRT),
             "SIGKILL": lambda saver, window: saver.process.kill(),
         }
+        if harness.WINDOWS:
+            # POSIX signals are no way out of a Windows program; a crash is its own fault, an
+            # access violation that nothing in the program handles.
+            ways = {name: end for name, end in ways.items() if not name.startswith("SIG")}
+            ways["access violation"] = lambda saver, window: harness.wine(
+                self.server, harness.win32_tool("crash"), self.server.xdotool(
+                    "getwindowname", str(window)).strip())
         for name, end in ways.items():
             with self.subTest(way=name):
                 saver, window = self.show()

@@ -28,11 +28,12 @@ class TexturedBuildTest(harness.ServerTestCase):
         folder = tempfile.mkdtemp(prefix="vantorel-install-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         shutil.copy2(harness.program(name), folder)
-        shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
+        if not harness.WINDOWS:  # a Windows program's dialogs are its own
+            shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
         if with_images:
             for sub in ("data", "info"):
                 shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
-        return os.path.join(folder, name)
+        return os.path.join(folder, os.path.basename(harness.program(name)))
 
     def wait_for_exit(self, saver, timeout=15):
         """Waits for the program to end, confirming any message box it shows on the way."""
@@ -75,7 +76,7 @@ class TexturedBuildTest(harness.ServerTestCase):
             self.server.wait_for_window("OpenGL! ERROR", timeout=30)
         except AssertionError:
             self.fail(f"no box; running: {saver.alive()}; stderr: {saver.stderr()}")
-        self.server.screenshot(self.artifact("textured-missing-image.png"))
+        self.server.screenshot(self.artifact(f"textured-missing-image-{harness.COLUMN}.png"))
         self.assertEqual(self.wait_for_exit(saver), 0)
         self.assertIn("OpenGL! ERROR", saver.stderr())
         self.assertIn("Initialization Failed.", saver.stderr())
@@ -86,7 +87,7 @@ class TexturedBuildTest(harness.ServerTestCase):
         saver = self.start(program, "/s")
         window = self.wait_for_show(saver)
         time.sleep(1.5)
-        shot = self.server.screenshot(self.artifact("textured-show.png"), window)
+        shot = self.server.screenshot(self.artifact(f"textured-show-{harness.COLUMN}.png"), window)
         # Below the planes the follow camera sees only the ground: in this build the map, whose
         # plots there are lawns (untextured it would be white, without the set black).
         self.assertGreater(green_fraction(shot, 0, 280, 640, 130), 0.3)

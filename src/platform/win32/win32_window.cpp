@@ -1,0 +1,265 @@
+// Windows, the message queue, the cursor, WGL contexts and message boxes on Win32. Native
+// messages reach the portable window procedure as our message kinds with their WPARAM and
+// LPARAM untouched: the Win32 layouts are the ones the kinds document.
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// The window procedure registered for each class, by the class's atom.
+std::map<ATOM, WindowProcedure> procedures;
+
+// The descriptor of the last choosePixelFormat; setPixelFormat hands it on with the index.
+PIXELFORMATDESCRIPTOR pixelFormat;
+
+// The message peekMessage took last, so that dispatching it runs the native translation and
+// dispatch on the real record (time, cursor point and all).
+MSG lastTaken;
+bool lastTakenValid = false;
+
+struct KindOfMessage {
+  unsigned kind;
+  UINT message;
+};
+const KindOfMessage kKinds[] = {
+    {kMsgQuit, WM_QUIT},           {kMsgActivate, WM_ACTIVATE},   {kMsgSysCommand, WM_SYSCOMMAND},
+    {kMsgClose, WM_CLOSE},         {kMsgKeyDown, WM_KEYDOWN},     {kMsgKeyUp, WM_KEYUP},
+    {kMsgSize, WM_SIZE},           {kMsgMouseMove, WM_MOUSEMOVE}, {kMsgDestroy, WM_DESTROY},
+    {kMsgPaint, WM_PAINT},         {kMsgSysKeyDown, WM_SYSKEYDOWN}, {kMsgSysKeyUp, WM_SYSKEYUP},
+};
+
+unsigned kindOf(UINT message) {
+  for (const KindOfMessage& k : kKinds)
+    if (k.message == message) return k.kind;
+  return kMsgNone;
+}
+
+// 0 for kMsgNone and unknown kinds: WM_NULL, which every procedure ignores.
+UINT messageOf(unsigned kind) {
+  for (const KindOfMessage& k : kKinds)
+    if (k.kind == kind) return k.message;
+  return WM_NULL;
+}
+
+HWND hwndOf(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+WindowHandle handleOf(HWND hwnd) { return reinterpret_cast<WindowHandle>(hwnd); }
+
+// The one native procedure of every class we register: messages the portable procedures know
+// go to the class's procedure, everything else to the system's default handling.
+LRESULT CALLBACK nativeProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const unsigned kind = kindOf(message);
+  if (kind != kMsgNone) {
+    const auto atom = static_cast<ATOM>(GetClassLongPtrA(hwnd, GCW_ATOM));
+    const auto found = procedures.find(atom);
+    if (found != procedures.end())
+      return found->second(handleOf(hwnd), kind, static_cast<std::uintptr_t>(wParam),
+                           static_cast<std::intptr_t>(lParam));
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+struct Styles {
+  DWORD style;
+  DWORD exStyle;
+};
+
+// A full-screen popup is an application window of its own; a framed window and a preview child
+// get the raised edge as well.
+Styles stylesOf(WindowStyle style) {
+  switch (style) {
+    case WindowStyle::Popup: return {WS_POPUP, WS_EX_APPWINDOW};
+    case WindowStyle::Overlapped: return {WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE};
+    case WindowStyle::Child: return {WS_CHILD, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE};
+  }
+  return {WS_POPUP, WS_EX_APPWINDOW};
+}
+
+}  // namespace
+
+bool registerWindowClass(const char* className, WindowProcedure procedure) {
+  if (!className || !procedure) return false;
+  WNDCLASSA wc = {};
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+  wc.lpfnWndProc = nativeProcedure;
+  wc.cbClsExtra = 0;
+  wc.cbWndExtra = 0;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = nullptr;
+  wc.lpszMenuName = nullptr;
+  wc.lpszClassName = className;
+  const ATOM atom = RegisterClassA(&wc);
+  if (!atom) return false;
+  procedures[atom] = procedure;
+  return true;
+}
+
+bool unregisterWindowClass(const char* className) {
+  if (!className) return false;
+  WNDCLASSA wc = {};
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  const auto atom = static_cast<ATOM>(GetClassInfoA(instance, className, &wc));
+  if (!UnregisterClassA(className, instance)) return false;
+  procedures.erase(atom);
+  return true;
+}
+
+void adjustWindowRect(WindowStyle style, int& width, int& height) {
+  const Styles styles = stylesOf(style);
+  RECT rect = {0, 0, width, height};
+  AdjustWindowRectEx(&rect, styles.style, FALSE, styles.exStyle);
+  width = rect.right - rect.left;
+  height = rect.bottom - rect.top;
+}
+
+WindowHandle createWindow(const char* className, const char* title, WindowStyle style, int width,
+                          int height, WindowHandle parent) {
+  const Styles styles = stylesOf(style);
+  const HWND hwnd = CreateWindowExA(styles.exStyle, className, title,
+                                    styles.style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width,
+                                    height, hwndOf(parent), nullptr, GetModuleHandleA(nullptr),
+                                    nullptr);
+  return handleOf(hwnd);
+}
+
+bool destroyWindow(WindowHandle window) { return DestroyWindow(hwndOf(window)) != 0; }
+
+DeviceContext getDeviceContext(WindowHandle window) {
+  return reinterpret_cast<DeviceContext>(GetDC(hwndOf(window)));
+}
+
+bool releaseDeviceContext(WindowHandle window, DeviceContext dc) {
+  return ReleaseDC(hwndOf(window), reinterpret_cast<HDC>(dc)) == 1;
+}
+
+int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request) {
+  pixelFormat = PIXELFORMATDESCRIPTOR{};
+  pixelFormat.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+  pixelFormat.nVersion = 1;
+  pixelFormat.dwFlags =
+      PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (request.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
+  pixelFormat.iPixelType = PFD_TYPE_RGBA;
+  pixelFormat.cColorBits = static_cast<BYTE>(request.colorBits);
+  pixelFormat.cDepthBits = static_cast<BYTE>(request.depthBits);
+  pixelFormat.iLayerType = PFD_MAIN_PLANE;
+  return ChoosePixelFormat(reinterpret_cast<HDC>(dc), &pixelFormat);
+}
+
+bool setPixelFormat(DeviceContext dc, int format) {
+  return SetPixelFormat(reinterpret_cast<HDC>(dc), format, &pixelFormat) != 0;
+}
+
+RenderContext createRenderContext(DeviceContext dc) {
+  return reinterpret_cast<RenderContext>(wglCreateContext(reinterpret_cast<HDC>(dc)));
+}
+
+bool makeCurrent(DeviceContext dc, RenderContext rc) {
+  return wglMakeCurrent(reinterpret_cast<HDC>(dc), reinterpret_cast<HGLRC>(rc)) != 0;
+}
+
+bool deleteRenderContext(RenderContext rc) {
+  return wglDeleteContext(reinterpret_cast<HGLRC>(rc)) != 0;
+}
+
+bool swapBuffers(DeviceContext dc) { return SwapBuffers(reinterpret_cast<HDC>(dc)) != 0; }
+
+void showWindow(WindowHandle window) {
+  const HWND hwnd = hwndOf(window);
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+  SetFocus(hwnd);
+}
+
+void setWindowTitle(WindowHandle window, const char* title) {
+  SetWindowTextA(hwndOf(window), title);
+}
+
+WindowHandle desktopWindow() { return reinterpret_cast<WindowHandle>(GetDesktopWindow()); }
+
+bool getClientSize(WindowHandle window, int& width, int& height) {
+  RECT rc = {};
+  if (!window || !IsWindow(hwndOf(window)) || !GetClientRect(hwndOf(window), &rc)) return false;
+  width = rc.right - rc.left;
+  height = rc.bottom - rc.top;
+  return true;
+}
+
+bool peekMessage(Message& message) {
+  MSG msg;
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  lastTaken = msg;
+  lastTakenValid = true;
+  message.window = handleOf(msg.hwnd);
+  message.kind = kindOf(msg.message);
+  message.wParam = static_cast<std::uintptr_t>(msg.wParam);
+  message.lParam = static_cast<std::intptr_t>(msg.lParam);
+  return true;
+}
+
+void dispatchMessage(const Message& message) {
+  if (lastTakenValid && handleOf(lastTaken.hwnd) == message.window &&
+      kindOf(lastTaken.message) == message.kind &&
+      static_cast<std::uintptr_t>(lastTaken.wParam) == message.wParam &&
+      static_cast<std::intptr_t>(lastTaken.lParam) == message.lParam) {
+    lastTakenValid = false;
+    TranslateMessage(&lastTaken);
+    DispatchMessageA(&lastTaken);
+    return;
+  }
+  // A message of our own making: straight to its window's procedure.
+  const UINT native = messageOf(message.kind);
+  if (message.window && native != WM_NULL)
+    SendMessageA(hwndOf(message.window), native, static_cast<WPARAM>(message.wParam),
+                 static_cast<LPARAM>(message.lParam));
+}
+
+std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::uintptr_t wParam,
+                                     std::intptr_t lParam) {
+  return static_cast<std::intptr_t>(DefWindowProcA(hwndOf(window), messageOf(kind),
+                                                   static_cast<WPARAM>(wParam),
+                                                   static_cast<LPARAM>(lParam)));
+}
+
+void postQuitMessage(int code) { PostQuitMessage(code); }
+
+bool getCursorPos(int& x, int& y) {
+  POINT point = {};
+  if (!GetCursorPos(&point)) return false;
+  x = point.x;
+  y = point.y;
+  return true;
+}
+
+void showCursor(bool visible) { ShowCursor(visible ? TRUE : FALSE); }
+
+void holdOffScreenBlanking(bool) {
+  // Windows asks the focused window first: the window procedure swallows SC_SCREENSAVE and
+  // SC_MONITORPOWER, which is all it takes here.
+}
+
+MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
+                            MessageBoxIcon icon) {
+  if (!text) text = "";
+  if (!caption) caption = "";
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  std::fflush(stderr);
+  UINT type = buttons == MessageBoxButtons::YesNo ? MB_YESNO : MB_OK;
+  switch (icon) {
+    case MessageBoxIcon::Exclamation: type |= MB_ICONEXCLAMATION; break;
+    case MessageBoxIcon::Stop: type |= MB_ICONSTOP; break;
+    case MessageBoxIcon::Information: type |= MB_ICONINFORMATION; break;
+  }
+  switch (MessageBoxA(nullptr, text, caption, type)) {
+    case IDYES: return MessageBoxResult::Yes;
+    case IDNO: return MessageBoxResult::No;
+    default: return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
+  }
+}
+
+}  // namespace platform
