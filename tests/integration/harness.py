@@ -141,11 +141,12 @@ class XServer:
         if not wait_until(lambda: self.drawn(window), timeout):
             raise AssertionError(f"window {window:#x} shows nothing drawn")
 
-    def wait_for_frames(self, window, count=2, timeout=PATIENCE):
+    def wait_for_frames(self, window, count=3, timeout=PATIENCE):
         """Waits until the window has shown count new pictures: the program has run that many
-        more frames, so input sent before the call has been read and drawn. Relies on the
-        picture moving from frame to frame, as the show's always does (its overlay prints the
-        plane's position in millionths)."""
+        more frames, so input sent before the call has been read and drawn (the first new
+        picture may come from a frame that was already under way). Relies on the picture
+        moving from frame to frame, as the show's always does (its overlay prints the plane's
+        position in millionths)."""
         seen = [self.connection().window_pixels(window)]
         changes = [0]
 
