@@ -14,9 +14,26 @@ import tempfile
 import time
 import unittest
 
+from x11_client import Connection
+
 BIN_DIR = None
 COLUMN = "linux"
 WINDOWS = False  # COLUMN == "windows"
+
+# How long a condition may take to come true before a test gives up on it. Generous: a
+# sanitizer build on a loaded two-core machine starts and draws far slower than a release
+# build, and the waits end as soon as the condition holds.
+PATIENCE = 60
+
+
+def wait_until(predicate, timeout=PATIENCE, step=0.1):
+    """Polls predicate until it is true or timeout seconds have passed; returns its last value."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
 
 
 def parse_args():
@@ -127,6 +144,14 @@ def wine(server, *args, timeout=60):
                           timeout=timeout)
 
 
+def launch(name, args, env, cwd=None, stderr=None):
+    """Starts a program under test: name is one of the built programs, or a path. This is the
+    one place that says how a program is run, so running the same cases another way (another
+    build, another loader) changes only this function."""
+    return subprocess.Popen(launch_command(program(name), *args), env=env, cwd=cwd,
+                            stdout=subprocess.DEVNULL, stderr=stderr)
+
+
 class XServer:
     """A private X server (Xvfb) on a free display number, ended on stop()."""
 
@@ -158,8 +183,18 @@ class XServer:
         if WINDOWS:
             wine_prefix()
             self.env = wine_env(self.env)
+        self._connection = None
+
+    def connection(self):
+        """The tests' own connection to this server (x11_client), opened on first use."""
+        if self._connection is None:
+            self._connection = Connection(self.display)
+        return self._connection
 
     def stop(self):
+        if self._connection is not None:
+            self._connection.close()
+            self._connection = None
         if WINDOWS:
             # Wine's processes (the desktop's explorer included) stay tied to the display they
             # started on: end them with it, so that the next test's server starts them anew.
@@ -188,14 +223,44 @@ class XServer:
         out = self.xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False)
         return [int(w) for w in out.split()]
 
-    def wait_for_window(self, name, timeout=10):
-        deadline = time.time() + timeout + WINE_START_ALLOWANCE
-        while time.time() < deadline:
-            found = self.find_windows(name)
-            if found:
-                return found[0]
-            time.sleep(0.1)
-        raise AssertionError(f"no window named {name!r} appeared")
+    def wait_for_window(self, name, timeout=PATIENCE):
+        found = []
+        if not wait_until(lambda: found.extend(self.find_windows(name)) or found,
+                          timeout + WINE_START_ALLOWANCE):
+            raise AssertionError(f"no window named {name!r} appeared")
+        return found[0]
+
+    def drawn(self, window):
+        """True when the window shows something drawn: more than one colour. Until a program
+        presents its first frame (or a dialog paints itself) a window is one flat colour: its
+        background, or black."""
+        pixels = self.connection().window_pixels(window)
+        return pixels is not None and len(pixels) > 0 and pixels.count(pixels[0]) != len(pixels)
+
+    def wait_until_drawn(self, window, timeout=PATIENCE):
+        """Waits for a window's first presented frame: what a user waits for before pressing
+        keys or moving the mouse at a show (its title changes before its first frame is drawn,
+        and input that arrives before a program reads it can be lost)."""
+        if not wait_until(lambda: self.drawn(window), timeout):
+            raise AssertionError(f"window {window:#x} shows nothing drawn")
+
+    def wait_for_frames(self, window, count=3, timeout=PATIENCE):
+        """Waits until the window has shown count new pictures: the program has run that many
+        more frames, so input sent before the call has been read and drawn (the first new
+        picture may come from a frame that was already under way). Relies on the picture
+        moving from frame to frame, as the show's always does (its overlay prints the plane's
+        position in millionths)."""
+        seen = [self.connection().window_pixels(window)]
+        changes = [0]
+
+        def changed():
+            now = self.connection().window_pixels(window)
+            if now is not None and now != seen[0]:
+                seen[0] = now
+                changes[0] += 1
+            return changes[0] >= count
+        if not wait_until(changed, timeout, step=0.05):
+            raise AssertionError(f"window {window:#x} drew {changes[0]} of {count} new frames")
 
     def geometry(self, window):
         """(x, y, width, height) of a window, from xwininfo."""
@@ -315,11 +380,9 @@ class Saver:
         if env:
             full_env.update(env)
         self.stderr_file = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(launch_command(program(name), *args), env=full_env,
-                                        cwd=cwd, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr_file)
+        self.process = launch(name, args, full_env, cwd, self.stderr_file)
 
-    def wait(self, timeout=10):
+    def wait(self, timeout=PATIENCE):
         return self.process.wait(timeout=timeout + WINE_START_ALLOWANCE)
 
     def alive(self):
@@ -334,10 +397,21 @@ class Saver:
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
-                self.process.wait(timeout=5)
+                self.process.wait(timeout=20)  # the sanitizers' exit checks take a while
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+    def hold_key_until_exit(self, window, key="Escape", timeout=PATIENCE):
+        """Presses key on the program's window and holds it until the program has ended, as a
+        user holds a key until the show reacts; returns the exit code. A short tap can fall
+        between two reads of the key table on a slow frame."""
+        self.server.xdotool("windowfocus", "--sync", str(window))
+        self.server.xdotool("keydown", key)
+        try:
+            return self.wait(timeout)
+        finally:
+            self.server.xdotool("keyup", key, check=False)
 
 
 class ServerTestCase(unittest.TestCase):
@@ -363,6 +437,17 @@ class ServerTestCase(unittest.TestCase):
         self.addCleanup(saver.stderr_file.close)
         self.addCleanup(saver.stop)
         return saver
+
+    def wait_for_show(self, saver, title="(Start|FPS: .*)", timeout=PATIENCE):
+        """The show's window once its first frame is on the screen; fails with the program's
+        output when it does not get there."""
+        try:
+            window = self.server.wait_for_window(title, timeout)
+            self.server.wait_until_drawn(window, timeout)
+            return window
+        except AssertionError as error:
+            self.fail(f"{error}; running: {saver.alive()} ({saver.process.returncode}); "
+                      f"stderr: {saver.stderr()}")
 
     def artifact(self, filename):
         """A path under build/test-artifacts for screenshots kept after the run."""

@@ -5,7 +5,6 @@ import ctypes
 import os
 import struct
 import subprocess
-import time
 import unittest
 
 import harness
@@ -102,12 +101,12 @@ class ConfigDialogTest(harness.ServerTestCase):
     def open_dialog(self):
         saver = self.start("vantorel-plain", "/c")
         try:
-            # Loading GTK under the sanitizers on a busy machine can take a while.
-            window = self.server.wait_for_window(TITLE, timeout=30)
-        except AssertionError:
-            self.fail(f"no dialog; running: {saver.alive()}; stderr: {saver.stderr()}")
+            # Keys typed before GTK has shown the dialog can go astray: wait for it painted.
+            window = self.server.wait_for_window(TITLE)
+            self.server.wait_until_drawn(window)
+        except AssertionError as error:
+            self.fail(f"{error}; running: {saver.alive()}; stderr: {saver.stderr()}")
         self.server.xdotool("windowfocus", "--sync", str(window))
-        time.sleep(0.3)  # let GTK take the focus before keys arrive
         return saver, window
 
     def type_into_next_field(self, text, tabs=1):
@@ -152,11 +151,7 @@ class ConfigDialogTest(harness.ServerTestCase):
                           "sGravity": 0, "boxMass": 1999})
 
         show = self.start("vantorel-plain", "/s")
-        try:
-            shown = self.server.wait_for_window("(Start|FPS: .*)", timeout=30)
-        except AssertionError:
-            self.fail(f"no show; running: {show.alive()} ({show.process.returncode}); "
-                      f"stderr: {show.stderr()}")
+        shown = self.wait_for_show(show)
         self.assertEqual(self.server.geometry(shown)[2:], (800, 600))
         if harness.WINDOWS:
             return  # the frame rate read from the process's memory below is a Linux reading

@@ -19,7 +19,7 @@ class KeyboardTest(harness.ServerTestCase):
 
     def test_every_control_key_in_a_running_show(self):
         saver = self.start(PROGRAM, "/s")
-        window = self.server.wait_for_window("(Start|FPS: .*)")
+        window = self.wait_for_show(saver)
         self.server.xdotool("windowfocus", "--sync", str(window))
 
         self.server.xdotool("key", "ctrl")  # autopilots of planes 1 to 10 on: they plan at once
@@ -34,14 +34,12 @@ class KeyboardTest(harness.ServerTestCase):
         self.hold(["z", "v"], 0.5)
         time.sleep(2.0)  # the autopilots fly their routes meanwhile
         self.server.xdotool("key", "ctrl")  # and off again
-        time.sleep(0.5)
+        self.server.wait_for_frames(window)  # every key above has been read
 
         self.assertIsNone(saver.process.poll(), "the show ended on a control key")
         self.assertIn(window, self.server.find_windows("(Start|FPS: .*)"))
-        self.server.xdotool("keydown", "Escape")
-        time.sleep(0.3)
-        self.server.xdotool("keyup", "Escape")
-        self.assertEqual(saver.wait(), 27)  # the last message: the Escape key-down
+        # The last message: the Escape key-down.
+        self.assertEqual(saver.hold_key_until_exit(window), 27)
         self.assertNotIn("X error", saver.stderr())
 
 

@@ -68,9 +68,7 @@ def changed_fraction(a, b):
 class ShowDrawsTheCity(harness.ServerTestCase):
     def test_five_camera_modes(self):
         saver = self.start("vantorel-plain", "/s")
-        # The first frame replaces the "Start" title with the first measurement.
-        window = self.server.wait_for_window("FPS: 0.1", timeout=20)
-        self.assertTrue(saver.alive(), saver.stderr())
+        window = self.wait_for_show(saver)
         self.server.xdotool("windowfocus", "--sync", str(window))
         time.sleep(3.0)  # the planes settle toward their hover height
 
@@ -96,7 +94,7 @@ class ShowDrawsTheCity(harness.ServerTestCase):
                 # The scene: plenty of lit pixels above the overlay.
                 self.assertGreater(picture.count(lit, (0, 0, w, h * 3 // 4)), w * h // 20)
             self.server.xdotool("key", "--window", str(window), "c")
-            time.sleep(0.7)
+            self.server.wait_for_frames(window)  # the press has been read and drawn
         self.assertTrue(saver.alive(), saver.stderr())
 
         # Each press of C changed the picture far more than half a second of flight did.
@@ -112,10 +110,8 @@ class ShowDrawsTheCity(harness.ServerTestCase):
         # The high fixed camera (mode 3) looks down on the ground grid.
         self.assertGreater(pairs[2][0].count(grid_green), 500)
 
-        self.server.xdotool("keydown", "Escape")
-        time.sleep(0.3)
-        self.server.xdotool("keyup", "Escape")
-        self.assertEqual(saver.wait(timeout=10), 27)  # the last message: the Escape key-down
+        # The last message: the Escape key-down.
+        self.assertEqual(saver.hold_key_until_exit(window), 27)
 
 
 if __name__ == "__main__":

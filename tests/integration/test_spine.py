@@ -11,20 +11,12 @@ import time
 import unittest
 
 import harness
+from harness import wait_until
 from x11_client import Connection
 
 PROGRAM = "vantorel-plain"
 QUESTION = ("GL: The Requested Fullscreen Mode Is Not Supported By\n"
             "Your Video Card. Use Windowed Mode Instead?")
-
-
-def wait_until(predicate, timeout=10, step=0.1):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if predicate():
-            return True
-        time.sleep(step)
-    return predicate()
 
 
 class SpineTestCase(harness.ServerTestCase):
@@ -49,12 +41,11 @@ class SpineTestCase(harness.ServerTestCase):
                 return box
         self.fail(f"the box {title!r} did not go away on {key}")
 
-    def press_escape(self, window):
-        # Held across a few frames, as a person's key press is: the loop reads the key table.
-        self.server.xdotool("windowfocus", "--sync", str(window))
-        self.server.xdotool("keydown", "Escape")
-        time.sleep(0.3)
-        self.server.xdotool("keyup", "Escape")
+    def move_mouse(self, window, x, y):
+        """Moves the pointer and waits until the show has read the move: the program asks
+        where the pointer is when it handles the event, so the next move must wait."""
+        self.server.xdotool("mousemove", str(x), str(y))
+        self.server.wait_for_frames(window)
 
     def assert_clean_stderr(self, saver):
         self.assertNotIn("SHUTDOWN ERROR", saver.stderr())
@@ -66,10 +57,8 @@ class ShowTest(SpineTestCase):
 
     def start_show(self, *args):
         saver = self.start(PROGRAM, *(args or ("/s",)))
-        # The first frame replaces "Start" with the frame rate; from then on the show is
-        # running and reads the pointer as it moves.
-        window = self.server.wait_for_window("FPS: .*")
-        return saver, window
+        # From its first presented frame on, the show is running and reads keys and the pointer.
+        return saver, self.wait_for_show(saver)
 
     def test_full_screen_window_titled_start_without_cursor_ends_on_escape(self):
         saver, window = self.start_show()
@@ -77,14 +66,11 @@ class ShowTest(SpineTestCase):
         self.assertIn("_NET_WM_STATE_FULLSCREEN",
                       self.server.window_property(window, "_NET_WM_STATE"))
         self.assertFalse(self.x.cursor_visible())  # the pointer starts over the window
-        # The title changes before the first frame is drawn and swapped: allow for that.
-        shot = self.artifact("show-640x480.png")
-        self.assertTrue(wait_until(lambda: max(harness.region_maxima(
-            self.server.screenshot(shot), 0, 0, 640, 480)) > 0.5, timeout=5), "no city drawn")
+        shot = self.server.screenshot(self.artifact("show-640x480.png"))
+        self.assertGreater(max(harness.region_maxima(shot, 0, 0, 640, 480)), 0.5, "no city drawn")
 
-        self.press_escape(window)
         # The exit code is the last message's: here the Escape key-down (27).
-        self.assertEqual(saver.wait(), 27)
+        self.assertEqual(saver.hold_key_until_exit(window), 27)
         self.assertEqual(self.gl_windows(), [])
         self.assert_clean_stderr(saver)
 
@@ -96,12 +82,9 @@ class ShowTest(SpineTestCase):
 
     def test_mouse_moves_of_44_pixels_never_end_the_show_45_do(self):
         saver, window = self.start_show()
-        self.server.xdotool("mousemove", "300", "200")  # the first move only records
-        time.sleep(0.3)
+        self.move_mouse(window, 300, 200)  # the first move only records
         for x, y in ((344, 244), (256, 156), (300, 200), (344, 200)):
-            self.server.xdotool("mousemove", str(x), str(y))
-            time.sleep(0.3)
-        time.sleep(0.5)
+            self.move_mouse(window, x, y)
         self.assertTrue(saver.alive())
         self.server.xdotool("mousemove", "300", "245")
         self.assertEqual(saver.wait(), 0)
@@ -131,7 +114,7 @@ class RefusedModeTest(SpineTestCase):
         self.assertGreater(max(harness.region_maxima(shot, x, y, width, height)), 0.5)
         self.answer_box("GL", "Return")  # Yes is the default button
 
-        window = self.server.wait_for_window("(Start|FPS: .*)")
+        window = self.wait_for_show(saver)
         x, y, width, height = self.server.geometry(window)
         self.assertEqual((width, height), (640, 480))
         if harness.WINDOWS:
@@ -142,13 +125,12 @@ class RefusedModeTest(SpineTestCase):
             self.assertEqual((x, y), (0, 0))
         self.assertNotIn("_NET_WM_STATE_FULLSCREEN",
                          self.server.window_property(window, "_NET_WM_STATE"))
-        self.server.xdotool("mousemove", "320", "240")  # over the window; only records
-        time.sleep(0.3)
+        self.move_mouse(window, 320, 240)  # over the window; only records
         self.assertTrue(self.x.cursor_visible())
         # On a grey desktop the window, black behind the city, covers exactly 640 x 480 at the
-        # top left (Windows: inside its frame).
+        # top left (Windows: inside its frame). (xsetroot has repainted the desktop by the time
+        # it ends.)
         self.server.run("xsetroot", "-solid", "#808080")
-        time.sleep(0.5)
         shot = self.server.screenshot(self.artifact(f"windowed-after-yes-{harness.COLUMN}.png"))
         self.assertEqual(min(harness.region_minima(shot, x, y, 640, 480)), 0.0)
         right, below = x + 640 + x, y + 480 + x  # past the frame's right and bottom edges
@@ -157,8 +139,7 @@ class RefusedModeTest(SpineTestCase):
         self.assertTrue(saver.alive())
         self.assertEqual(saver.stderr().strip(), QUESTION)
 
-        self.press_escape(window)
-        saver.wait()
+        saver.hold_key_until_exit(window)
         self.assert_clean_stderr(saver)
 
     def test_no_says_the_program_will_close_and_exits_0(self):
@@ -186,17 +167,19 @@ class PreviewTest(SpineTestCase):
         host = self.x.create_host_window(*self.HOST)
         saver = self.start(PROGRAM, "/p", str(host))
         self.assertTrue(wait_until(lambda: self.gl_windows() != []), "no preview window")
-        return host, saver, self.gl_windows()[0]
+        child = self.gl_windows()[0]
+        self.server.wait_until_drawn(child)
+        return host, saver, child
 
     @harness.only_in("linux", "Windows previews live in a Win32 host: see Win32PreviewTest")
     def test_fills_its_host_survives_big_mouse_moves_and_ends_with_the_host(self):
         host, saver, child = self.start_preview()
         self.assertEqual(self.server.geometry(child), self.HOST)
         # "Vantorel" until the first frame puts the frame rate in its place.
-        self.assertRegex(self.server.run("xwininfo", "-id", str(child)), '"(Vantorel|FPS: 0.1)"')
+        self.assertRegex(self.server.run("xwininfo", "-id", str(child)),
+                         '"(Vantorel|FPS: [0-9.]+)"')
         self.assertIn(str(child), self.server.run("xdotool", "search", "--class", "OpenGL"))
         self.server.run("xsetroot", "-solid", "#808080")
-        time.sleep(0.5)
         shot = self.server.screenshot(self.artifact("preview-in-host.png"))
         # The host's red is covered everywhere by the preview: each corner of the host shows
         # the scene's black background somewhere. The grey desktop is not covered.
@@ -208,9 +191,7 @@ class PreviewTest(SpineTestCase):
         self.assertGreater(min(harness.region_minima(shot, 370, 0, 270, 480)), 0.4)
 
         for x, y in ((60, 50), (360, 270), (80, 260), (350, 60), (200, 150)):
-            self.server.xdotool("mousemove", str(x), str(y))
-            time.sleep(0.2)
-        time.sleep(0.5)
+            self.move_mouse(child, x, y)
         self.assertTrue(saver.alive())
 
         self.x.destroy_window(host)
@@ -297,7 +278,7 @@ class ConfigurationTest(SpineTestCase):
         for args in (["/c"], ["/c:4660"], ["x"], []):
             with self.subTest(args=args):
                 saver = self.start(PROGRAM, *args)
-                deadline = time.time() + 20
+                deadline = time.time() + harness.PATIENCE
                 while saver.alive() and time.time() < deadline:
                     self.assertEqual(self.gl_windows(), [])
                     # Once the settings dialog exists, it is closed as a user would.
@@ -321,9 +302,7 @@ class WithoutDialogModuleTest(SpineTestCase):
 
     def test_the_show_runs_and_the_dialog_ends_with_0(self):
         saver = self.start(self.program, "/s")
-        window = self.server.wait_for_window("FPS: .*")
-        self.press_escape(window)
-        saver.wait()
+        saver.hold_key_until_exit(self.wait_for_show(saver))
         self.assertNotIn("No message boxes or dialogs", saver.stderr())
 
         saver = self.start(self.program, "/c")
@@ -355,24 +334,26 @@ class DisplayModeRestoreTest(unittest.TestCase):
         saver = harness.Saver(self.server, PROGRAM, "/s")
         self.addCleanup(saver.stderr_file.close)
         self.addCleanup(saver.stop)
-        window = self.server.wait_for_window("FPS: .*")  # the first frame has run
+        window = self.server.wait_for_window("(Start|FPS: .*)")
+        self.server.wait_until_drawn(window)
         self.assertEqual(self.server.current_mode(), "640x480")
         return saver, window
 
-    def test_every_way_out_restores_the_desktop_mode(self):
-        def escape(saver, window):
-            self.server.xdotool("windowfocus", "--sync", str(window))
-            self.server.xdotool("keydown", "Escape")
-            time.sleep(0.3)
-            self.server.xdotool("keyup", "Escape")
+    def leave_as_found(self, saver):
+        """Ends what a case left running and puts the desktop's mode back, so that one failing
+        way out does not fail every later one."""
+        saver.stop()
+        if self.server.current_mode() != "1024x768":
+            self.server.run("xrandr", "-s", "1024x768", check=False)
 
+    def test_every_way_out_restores_the_desktop_mode(self):
         def mouse(saver, window):
-            self.server.xdotool("mousemove", "100", "100")
-            time.sleep(0.3)
+            self.server.xdotool("mousemove", "100", "100")  # only records
+            self.server.wait_for_frames(window)
             self.server.xdotool("mousemove", "300", "300")
 
         ways = {
-            "escape": escape,
+            "escape": lambda saver, window: saver.hold_key_until_exit(window),
             "window manager close": lambda saver, window: self.x.request_close(window),
             "mouse": mouse,
             "SIGTERM": lambda saver, window: saver.process.send_signal(signal.SIGTERM),
@@ -391,12 +372,17 @@ class DisplayModeRestoreTest(unittest.TestCase):
                     "getwindowname", str(window)).strip())
         for name, end in ways.items():
             with self.subTest(way=name):
-                saver, window = self.show()
-                end(saver, window)
-                saver.wait(timeout=10)
-                self.assertTrue(wait_until(lambda: self.server.current_mode() == "1024x768",
-                                           timeout=10), f"still {self.server.current_mode()}")
-                self.assertEqual(self.server.find_windows("(Start|FPS: .*)"), [])
+                saver = None
+                try:
+                    saver, window = self.show()
+                    end(saver, window)
+                    saver.wait()
+                    self.assertTrue(wait_until(lambda: self.server.current_mode() == "1024x768"),
+                                    f"still {self.server.current_mode()}")
+                    self.assertEqual(self.server.find_windows("(Start|FPS: .*)"), [])
+                finally:
+                    if saver:
+                        self.leave_as_found(saver)
 
 
 if __name__ == "__main__":

@@ -35,7 +35,7 @@ class TexturedBuildTest(harness.ServerTestCase):
                 shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
         return os.path.join(folder, os.path.basename(harness.program(name)))
 
-    def wait_for_exit(self, saver, timeout=15):
+    def wait_for_exit(self, saver, timeout=harness.PATIENCE):
         """Waits for the program to end, confirming any message box it shows on the way."""
         deadline = time.time() + timeout
         while saver.alive() and time.time() < deadline:
@@ -45,24 +45,11 @@ class TexturedBuildTest(harness.ServerTestCase):
             time.sleep(0.1)
         return saver.wait(timeout=max(1, deadline - time.time()))
 
-    def wait_for_show(self, saver):
-        """The show's window: titled "Start" until its first frame, then by the frame rate."""
-        try:
-            return self.server.wait_for_window("(Start|FPS: .*)", timeout=30)
-        except AssertionError:
-            self.fail(f"no show window; running: {saver.alive()}; stderr: {saver.stderr()}")
-
     def assert_runs_then_quits_on_escape(self, saver, window):
-        time.sleep(1.5)
+        self.server.wait_for_frames(window)
         self.assertTrue(saver.alive(), saver.stderr())
         self.assertNotIn("Initialization Failed.", saver.stderr())
-        self.server.xdotool("windowfocus", "--sync", str(window))
-        # Escape is read from the key table once a frame: hold it until the program ends.
-        self.server.xdotool("keydown", "Escape")
-        try:
-            code = saver.wait(timeout=10)
-        finally:
-            self.server.xdotool("keyup", "Escape", check=False)
+        code = saver.hold_key_until_exit(window)
         # The exit code is the last message's, whatever that was; a signal would be negative.
         self.assertGreaterEqual(code, 0)
         return window
@@ -73,7 +60,7 @@ class TexturedBuildTest(harness.ServerTestCase):
         os.remove(os.path.join(os.path.dirname(program), "data", "bb3.gif"))
         saver = self.start(program, "/s")
         try:  # a sanitizer build on a busy machine can take a while to show its first box
-            self.server.wait_for_window("OpenGL! ERROR", timeout=30)
+            self.server.wait_for_window("OpenGL! ERROR")
         except AssertionError:
             self.fail(f"no box; running: {saver.alive()}; stderr: {saver.stderr()}")
         self.server.screenshot(self.artifact(f"textured-missing-image-{harness.COLUMN}.png"))
@@ -86,7 +73,6 @@ class TexturedBuildTest(harness.ServerTestCase):
         program = self.install("vantorel-textured", with_images=True)
         saver = self.start(program, "/s")
         window = self.wait_for_show(saver)
-        time.sleep(1.5)
         shot = self.server.screenshot(self.artifact(f"textured-show-{harness.COLUMN}.png"), window)
         # Below the planes the follow camera sees only the ground: in this build the map, whose
         # plots there are lawns (untextured it would be white, without the set black).

@@ -1,6 +1,8 @@
 """A small X client of the tests' own, through ctypes and the system's libX11: a host window
-for the preview, the window manager's close request, and the cursor the user sees."""
+for the preview, the window manager's close request, the cursor the user sees and the pixels a
+window shows."""
 
+import array
 import ctypes
 import ctypes.util
 
@@ -28,6 +30,29 @@ class _CursorImage(ctypes.Structure):
                 ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
+class _Image(ctypes.Structure):
+    # The leading members of Xlib's XImage, up to those read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+_ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+@_ErrorHandler
+def _ignore_error(display, event):
+    # A window may go away between two requests (the program under test ended): the request
+    # then fails, and Xlib's default handler would end the whole test process.
+    return 0
+
+
+_x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XSetErrorHandler.argtypes = [_ErrorHandler]
+_x11.XSetErrorHandler(_ignore_error)
+
 _x11.XOpenDisplay.restype = _display_p
 _x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
 _x11.XCloseDisplay.argtypes = [_display_p]
@@ -45,12 +70,22 @@ _x11.XInternAtom.argtypes = [_display_p, ctypes.c_char_p, ctypes.c_int]
 _x11.XSendEvent.argtypes = [_display_p, _window, ctypes.c_int, ctypes.c_long,
                             ctypes.POINTER(_Event)]
 _x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XGetGeometry.restype = ctypes.c_int
+_x11.XGetGeometry.argtypes = [_display_p, _window, ctypes.POINTER(_window),
+                              ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                              ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint),
+                              ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint)]
+_x11.XGetImage.restype = ctypes.POINTER(_Image)
+_x11.XGetImage.argtypes = [_display_p, _window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+_x11.XDestroyImage.argtypes = [ctypes.POINTER(_Image)]
 _xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
 _xfixes.XFixesGetCursorImage.argtypes = [_display_p]
 _xfixes.XFixesQueryExtension.argtypes = [_display_p, ctypes.POINTER(ctypes.c_int),
                                          ctypes.POINTER(ctypes.c_int)]
 
 _CLIENT_MESSAGE = 33
+_Z_PIXMAP = 2
 
 
 class Connection:
@@ -102,3 +137,33 @@ class Connection:
         visible = any((pixels[i] >> 24) & 0xFF for i in range(count))
         _x11.XFree(image)
         return visible
+
+    def window_pixels(self, window):
+        """The pixels a window shows now, as one number (0xRRGGBB) each, row by row; None when
+        the window does not exist or is not viewable."""
+        root, x, y = _window(), ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint() for _ in range(4))
+        if not _x11.XGetGeometry(self.handle, window, ctypes.byref(root), ctypes.byref(x),
+                                 ctypes.byref(y), ctypes.byref(width), ctypes.byref(height),
+                                 ctypes.byref(border), ctypes.byref(depth)):
+            return None
+        # Planes outside the mask come back as zero: no padding byte to mask off afterwards.
+        image = _x11.XGetImage(self.handle, window, 0, 0, width.value, height.value, 0xFFFFFF,
+                               _Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            info = image.contents
+            if info.bits_per_pixel != 32:
+                raise RuntimeError(f"a {info.bits_per_pixel}-bit image; the tests use 24-bit "
+                                   "screens")
+            data = ctypes.string_at(info.data, info.bytes_per_line * info.height)
+            pixels = array.array("I")
+            pixels.frombytes(data)
+            row = info.bytes_per_line // 4
+            if row != info.width:
+                pixels = array.array("I", b"".join(
+                    pixels[r * row:r * row + info.width].tobytes() for r in range(info.height)))
+            return pixels
+        finally:
+            _x11.XDestroyImage(image)
