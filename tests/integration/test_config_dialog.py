@@ -188,12 +188,13 @@ class ConfigDialogTest(harness.ServerTestCase):
         self.type_into_next_field("16")
         self.server.xdotool("key", "Return")
         # A box says the settings were not saved; OK on it ends the program.
-        box = self.server.wait_for_window("ERROR", timeout=30)
-        deadline = time.time() + 30
-        while saver.alive() and time.time() < deadline:
+        box = self.server.wait_for_window("ERROR")
+
+        def answered():
             self.server.xdotool("windowfocus", "--sync", str(box), check=False)
             self.server.xdotool("key", "--window", str(box), "Return", check=False)
-            time.sleep(0.3)
+            return not saver.alive()
+        harness.wait_until(answered, step=0.3)
         self.assertEqual(saver.wait(), 0)
         self.assertIn("ERROR: The Settings Were Not Saved.\nThe folder " + blocker +
                       "/config can't be made (Not a directory).", saver.stderr())

@@ -56,6 +56,10 @@ class ShowTest(SpineTestCase):
     """/s on a 640 x 480 screen: the mode is already there, so the show goes full screen."""
 
     def start_show(self, *args):
+        if harness.WINDOWS:
+            # Windows sends a mouse move when a window appears under the pointer, and that first
+            # move records the reference: put the pointer where the cases start from.
+            self.server.xdotool("mousemove", "300", "200")
         saver = self.start(PROGRAM, *(args or ("/s",)))
         # From its first presented frame on, the show is running and reads keys and the pointer.
         return saver, self.wait_for_show(saver)
@@ -198,6 +202,7 @@ class PreviewTest(SpineTestCase):
         self.assertEqual(saver.wait(), 0)
         self.assert_clean_stderr(saver)
 
+    @harness.only_in("linux", "Windows previews live in a Win32 host: see Win32PreviewTest")
     def test_follows_its_hosts_size(self):
         host, saver, child = self.start_preview()
         x, y, _, _ = self.HOST
@@ -331,6 +336,9 @@ class DisplayModeRestoreTest(unittest.TestCase):
         self.addCleanup(self.x.close)
 
     def show(self):
+        if harness.WINDOWS:
+            # The reference the first (Windows' own) mouse move records, as in ShowTest.
+            self.server.xdotool("mousemove", "100", "100")
         saver = harness.Saver(self.server, PROGRAM, "/s")
         self.addCleanup(saver.stderr_file.close)
         self.addCleanup(saver.stop)
