@@ -27,11 +27,13 @@ PATIENCE = 60
 
 
 def wait_until(predicate, timeout=PATIENCE, step=0.1):
-    """Polls predicate until it is true or timeout seconds have passed; returns its last value."""
+    """Polls predicate until its value is true or timeout seconds have passed; returns its last
+    value."""
     deadline = time.time() + timeout
     while time.time() < deadline:
-        if predicate():
-            return True
+        value = predicate()
+        if value:
+            return value
         time.sleep(step)
     return predicate()
 

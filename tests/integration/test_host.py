@@ -13,6 +13,7 @@ import time
 import unittest
 
 import harness
+from harness import wait_until
 from x11_client import Connection, _x11
 
 PROGRAM = "vantorel-plain"
@@ -31,16 +32,6 @@ _x11.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ct
 _x11.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _GRAB_SUCCESS, _GRAB_MODE_ASYNC = 0, 1
-
-
-def wait_until(predicate, timeout=20, step=0.1):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
 
 
 class HostTestCase(harness.ServerTestCase):

@@ -20,6 +20,7 @@ import time
 import unittest
 
 import harness
+from harness import wait_until
 
 USER = "vantorel-host-test"
 HACKS = "/usr/libexec/xscreensaver"
@@ -47,16 +48,6 @@ SETTINGS = ("# XScreenSaver Preferences File\n"
             "\t\t\t\tmaze --root\t\t\t\t    \\n\n"
             "\n"
             "pointerHysteresis:\t10\n")
-
-
-def wait_until(predicate, timeout=30, step=0.1):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
 
 
 def why_not():
