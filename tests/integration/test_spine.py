@@ -231,8 +231,10 @@ class Win32PreviewTest(SpineTestCase):
         host = harness.Win32PreviewHost(self.server, 50, 40, 320, 240)
         self.addCleanup(host.stop)
         saver = self.start(PROGRAM, "/p", str(host.hwnd))
-        # Wine draws a GL child window off screen, in an X window of the child's size, and
-        # copies that into the host; that X window shows the city at the host's client size.
+        # Wine renders a GL child window into an off-screen X window of the child's size. Wine 8
+        # never puts a child window of another process on screen (plain GDI fills of such a
+        # child stay invisible too: its device context has no X drawable), so the picture is
+        # read from that X window: it shows the city at the host's client size.
         drawn = self.artifact("preview-win32-host.png")
 
         def city_in_a_host_sized_window():
