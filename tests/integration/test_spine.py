@@ -377,9 +377,10 @@ class DisplayModeRestoreTest(unittest.TestCase):
             # POSIX signals are no way out of a Windows program; a crash is its own fault, an
             # access violation that nothing in the program handles.
             ways = {name: end for name, end in ways.items() if not name.startswith("SIG")}
-            ways["access violation"] = lambda saver, window: harness.wine(
-                self.server, harness.win32_tool("crash"), self.server.xdotool(
-                    "getwindowname", str(window)).strip())
+            def access_violation(saver, window):
+                crash = harness.wine(self.server, harness.win32_tool("crash"), "OpenGL")
+                self.assertEqual(crash.returncode, 0, crash.stderr)
+            ways["access violation"] = access_violation
         for name, end in ways.items():
             with self.subTest(way=name):
                 saver = None
