@@ -3,6 +3,7 @@ the list's end changes, the file is replaced whole, a missing file starts from t
 and a second run changes nothing."""
 
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -41,7 +42,8 @@ SYSTEM_DEFAULTS = ("! the system's resources\n"
 
 
 def programs_of(text):
-    """The list as the daemon reads it: (enabled, program) per entry."""
+    """The list as the daemon reads it: (enabled, name shown or None, program, arguments) per
+    entry."""
     lines = text.splitlines(keepends=True)
     start = next(i for i, line in enumerate(lines) if line.lstrip("*").startswith("programs:"))
     value = ""
@@ -52,15 +54,16 @@ def programs_of(text):
             break
     entries = []
     for entry in value.split(":", 1)[1].split("\\n"):
-        entry = entry.strip()
-        if not entry:
+        match = re.fullmatch(r'\s*(-?)\s*(?:[^\s/"]+:\s*)?(?:"([^"]*)"\s*)?(.*?)\s*', entry)
+        if not match.group(3):
             continue
-        enabled = not entry.startswith("-")
-        words = entry.lstrip("-").split()
-        if words[0].endswith(":"):
-            words = words[1:]
-        entries.append((enabled, words[0], words[1:]))
+        words = match.group(3).split()
+        entries.append((not match.group(1), match.group(2), words[0], words[1:]))
     return entries
+
+
+OURS = [(True, "Vantorel", "vantorel-plain", ["--root"]),
+        (True, "Vantorel (textured)", "vantorel-textured", ["--root"])]
 
 
 class AddToListTest(unittest.TestCase):
@@ -109,9 +112,7 @@ class AddToListTest(unittest.TestCase):
                 self.assertTrue(text.endswith(TAIL), text)
                 after = programs_of(text)
                 self.assertEqual(after[:len(before)], before, "the user's entries and order")
-                self.assertEqual(after[len(before):],
-                                 [(True, "vantorel-plain", ["--root"]),
-                                  (True, "vantorel-textured", ["--root"])])
+                self.assertEqual(after[len(before):], OURS)
                 self.assertEqual(stat.S_IMODE(os.stat(self.file).st_mode), 0o600)
                 inode = os.stat(self.file).st_ino
                 self.assertIn("already", self.run_command())
@@ -119,10 +120,12 @@ class AddToListTest(unittest.TestCase):
                 self.assertEqual(os.stat(self.file).st_ino, inode, "not rewritten")
 
     def test_an_entry_already_there_is_not_added_again(self):
-        listing = LIST[:-1] + "\\\n- GL: \t\t\t\t/usr/libexec/xscreensaver/vantorel-plain --root --fps 30  \\n\n"
+        # The user's own entry, disabled, with a name of its own that has a space in it.
+        listing = (LIST[:-1] + "\\\n- GL: \"Vantorel slow\"\t/usr/libexec/xscreensaver/"
+                   "vantorel-plain --root --fps 30  \\n\n")
         self.write(HEAD + listing + TAIL)
         self.run_command()
-        names = [program for _, program, _ in programs_of(self.read())]
+        names = [program for _, _, program, _ in programs_of(self.read())]
         self.assertEqual(names.count("/usr/libexec/xscreensaver/vantorel-plain"), 1)
         self.assertNotIn("vantorel-plain", names)
         self.assertEqual(names[-1], "vantorel-textured")
@@ -142,7 +145,7 @@ class AddToListTest(unittest.TestCase):
             out.write(HEAD + LIST + TAIL)
         self.run_command()
         self.assertTrue(os.path.islink(self.file))
-        self.assertEqual(programs_of(self.read())[-1][1], "vantorel-textured")
+        self.assertEqual(programs_of(self.read())[-1][2], "vantorel-textured")
 
     def test_without_a_file_the_system_list_is_carried_over(self):
         for name, system in [("system list", SYSTEM_DEFAULTS), ("no system list", None)]:
@@ -154,10 +157,9 @@ class AddToListTest(unittest.TestCase):
                 self.run_command()
                 text = self.read()
                 self.assertTrue(text.startswith("# XScreenSaver Preferences File\n"))
-                expected = ([(True, "maze", ["--root"]), (False, "superquadrics", ["--root"])]
-                            if system else [])
-                expected += [(True, "vantorel-plain", ["--root"]),
-                             (True, "vantorel-textured", ["--root"])]
+                expected = ([(True, None, "maze", ["--root"]),
+                             (False, None, "superquadrics", ["--root"])] if system else [])
+                expected += OURS
                 self.assertEqual(programs_of(text), expected)
                 self.assertNotIn("pointerHysteresis", text, "only the list is written")
                 self.assertIn("already", self.run_command())
@@ -167,7 +169,7 @@ class AddToListTest(unittest.TestCase):
         self.run_command()
         text = self.read()
         self.assertTrue(text.startswith(HEAD + TAIL), text)
-        self.assertEqual([p for _, p, _ in programs_of(text)],
+        self.assertEqual([p for _, _, p, _ in programs_of(text)],
                          ["maze", "superquadrics", "vantorel-plain", "vantorel-textured"])
 
     @unittest.skipUnless(os.path.exists("/etc/X11/app-defaults/XScreenSaver"),
@@ -175,7 +177,7 @@ class AddToListTest(unittest.TestCase):
     def test_the_installed_system_list_is_read(self):
         self.defaults = "/etc/X11/app-defaults/XScreenSaver"
         self.run_command()
-        names = [p for _, p, _ in programs_of(self.read())]
+        names = [p for _, _, p, _ in programs_of(self.read())]
         self.assertGreater(len(names), 50)
         self.assertEqual(names[-2:], ["vantorel-plain", "vantorel-textured"])
 
