@@ -6,11 +6,15 @@ On a private Xvfb, the plain program draws in a host window of its own (as under
 xscreensaver daemon) twice: with --fps 30, once the pacing has settled (two measured rates in a
 row within 30 +- 10), and with no frame-rate flag (the stored default, unthrottled). For each it
 reports the frame rates the program measured itself (its window title, every 10 s) and the CPU
-time it used over the same span, as a share of one core."""
+time it used over the same span, as a share of one core. Last, how long a SIGTERM takes to end
+it (signal sent to exit seen), sent during its first frame and once it has drawn for a while,
+and with the host's window destroyed at the same moment, as the daemon does when it deactivates."""
 
 import argparse
 import os
 import re
+import signal
+import statistics
 import subprocess
 import sys
 import time
@@ -86,6 +90,31 @@ def measure(server, connection, args, seconds, settle_to=None):
         connection.destroy_window(host)
 
 
+def termination_seconds(server, connection, when, host_leaves, repeats):
+    """Seconds from SIGTERM to the program's exit, one per run."""
+    times = []
+    for _ in range(repeats):
+        host = connection.create_host_window(0, 0, 640, 480)
+        env = dict(server.env, XSCREENSAVER_WINDOW=hex(host))
+        process = subprocess.Popen([harness.program("vantorel-plain"), "--root"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = None
+        while window is None or title_of(server, window) is None:
+            window = child_of(server, host)
+            time.sleep(0.01)
+        if when == "drawing":
+            time.sleep(3)
+        start = time.perf_counter()
+        process.send_signal(signal.SIGTERM)
+        if host_leaves:
+            connection.destroy_window(host)
+        process.wait(timeout=60)
+        times.append(time.perf_counter() - start)
+        if not host_leaves:
+            connection.destroy_window(host)
+    return times
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin-dir", default=os.path.join(HERE, "..", "build", "release"))
@@ -97,6 +126,8 @@ def main():
     try:
         paced, paced_cpu, settled = measure(server, connection, ["--fps", "30"], args.seconds, 30)
         free, free_cpu, _ = measure(server, connection, [], args.seconds)
+        ends = {(when, leaves): termination_seconds(server, connection, when, leaves, 5)
+                for when in ("first frame", "drawing") for leaves in (False, True)}
     finally:
         connection.close()
         server.stop()
@@ -104,6 +135,10 @@ def main():
           f"{', '.join(f'{r:.1f}' for r in paced)} fps; CPU {paced_cpu * 100:.0f}% of one core")
     print(f"host mode, unthrottled: rates over {args.seconds} s: "
           f"{', '.join(f'{r:.1f}' for r in free)} fps; CPU {free_cpu * 100:.0f}% of one core")
+    for (when, leaves), times in ends.items():
+        print(f"SIGTERM to exit, {when}{', host window destroyed too' if leaves else ''}: "
+              f"median {statistics.median(times) * 1000:.0f} ms, "
+              f"longest {max(times) * 1000:.0f} ms of {len(times)}")
     print(f"(the process's CPU time includes the GL driver's worker threads; "
           f"{os.cpu_count()} cores, load {os.getloadavg()[0]:.1f})")
 

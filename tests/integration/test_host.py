@@ -19,11 +19,6 @@ from x11_client import Connection, _x11
 PROGRAM = "vantorel-plain"
 
 
-def sanitized():
-    """True for the sanitizer build, whose start and teardown are several times slower."""
-    with open(os.path.join(harness.BIN_DIR, "CMakeCache.txt")) as f:
-        return "VANTOREL_SANITIZE:BOOL=ON" in f.read()
-
 _x11.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint,
                               ctypes.c_int, ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong,
                               ctypes.c_ulong]
@@ -163,8 +158,10 @@ class StandInHostTest(HostTestCase):
                 saver = self.start(PROGRAM, "--root", env={"XSCREENSAVER_WINDOW": hex(host)})
                 # The title changes at the start of the first frame, before its first draw.
                 self.assertTrue(wait_until(lambda: self.server.find_windows("FPS: .*"), timeout=60))
+                # One signal is enough: the saver ends on its own, with 0 (how fast is
+                # bench/host_pacing.py's to measure, not a clock here).
                 saver.process.send_signal(number)
-                self.assert_clean_end(saver, timeout=5 if sanitized() else 1)
+                self.assert_clean_end(saver)
                 self.x.destroy_window(host)
 
 

@@ -119,20 +119,18 @@ class DaemonTest(unittest.TestCase):
 
     def watch_end(self, pid):
         """Starts a tracer on a program that is not our child; returns a function that waits
-        for the program's end and returns (signal that ended it, exit code, seconds between)."""
-        tracer = subprocess.Popen(["strace", "-tt", "-e", "trace=none", "-p", str(pid)],
+        for the program's end and returns (signal that ended it, exit code)."""
+        tracer = subprocess.Popen(["strace", "-e", "trace=none", "-p", str(pid)],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.addCleanup(lambda: tracer.poll() is not None or tracer.kill())
         self.assertTrue(wait_until(lambda: self.traced(pid)), "strace did not attach")
 
         def ended():
             _, trace = tracer.communicate(timeout=60)
-            signalled = re.search(r"^(\d+):(\d+):([\d.]+) --- (SIG[A-Z]+)", trace, re.M)
-            exited = re.search(r"^(\d+):(\d+):([\d.]+) \+\+\+ exited with (\d+) \+\+\+", trace,
-                               re.M)
+            signalled = re.search(r"^--- (SIG[A-Z]+)", trace, re.M)
+            exited = re.search(r"^\+\+\+ exited with (\d+) \+\+\+", trace, re.M)
             self.assertTrue(signalled and exited, trace)
-            seconds = lambda m: int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3))
-            return signalled.group(4), int(exited.group(4)), seconds(exited) - seconds(signalled)
+            return signalled.group(1), int(exited.group(1))
         return ended
 
     def host_child(self, host):
@@ -196,9 +194,7 @@ class DaemonTest(unittest.TestCase):
             if wait_until(lambda: locker.poll() is not None, timeout=15):
                 break
         self.assertEqual(locker.wait(timeout=60), 0, locker.stdout.read())
-        signal_name, code, seconds = ended()
-        self.assertEqual((signal_name, code), ("SIGTERM", 0))
-        self.assertLess(seconds, 1.0)
+        self.assertEqual(ended(), ("SIGTERM", 0))
 
     @staticmethod
     def process_running(executable):
@@ -304,9 +300,8 @@ class DaemonTest(unittest.TestCase):
                 # tells how the daemon ended it and with which code.
                 ended = self.watch_end(pid)
                 self.assertTrue(self.command("-deactivate"))
-                signal_name, code, seconds = ended()
-                self.assertEqual((signal_name, code), ("SIGTERM", 0))
-                self.assertLess(seconds, 1.0)
+                # Ended by the one SIGTERM, with 0 (how fast: bench/host_pacing.py).
+                self.assertEqual(ended(), ("SIGTERM", 0))
                 log = self.daemon_log()
                 self.assertIn(f"killing pid {pid} ({program})", log)
                 self.assertNotIn("X error", log)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>  // before the X11 headers, whose macros clash with its names
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <dlfcn.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "gl/gl_window.h"
@@ -155,6 +157,67 @@ TEST_F(GlWindowTest, PreviewChildFillsItsParentAndLeavesTheDisplayAlone) {
   EXPECT_TRUE(classReleased());
   platform::destroyWindow(host);
   platform::unregisterWindowClass("VantorelHost");
+}
+
+// The process's peak resident memory so far, in KiB.
+long peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// A host may destroy its window (and our child with it) while a frame is drawn: the xscreensaver
+// daemon does as it ends us. The GL driver, which sizes its buffers from XGetGeometry, must see
+// an empty window rather than whatever a failed call leaves behind, and the child counts as
+// released.
+TEST_F(GlWindowTest, AChildWhoseHostWentAwayMidFrameDrawsNothingAndIsReleased) {
+  Display* hostDisplay = XOpenDisplay(nullptr);
+  ASSERT_NE(hostDisplay, nullptr);
+  const Window host = XCreateSimpleWindow(hostDisplay, DefaultRootWindow(hostDisplay), 0, 0, 320,
+                                          240, 0, 0, 0xff0000);
+  XMapWindow(hostDisplay, host);
+  XSync(hostDisplay, False);
+  ASSERT_TRUE(openGlWindow("Vantorel", 320, 240, 32, false, platform::WindowStyle::Child, host,
+                           windowProcedure, ""));
+  beginGlFrame();
+  ASSERT_TRUE(platform::swapBuffers(presentation.glDeviceContext));
+  glFinish();
+
+  XDestroyWindow(hostDisplay, host);
+  XCloseDisplay(hostDisplay);
+  // What the driver gets when it asks for the gone window's size (it calls through the
+  // process's global symbols, as dlsym does here).
+  using GetGeometry = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
+                                 unsigned*, unsigned*);
+  const auto getGeometry = reinterpret_cast<GetGeometry>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+  ASSERT_NE(getGeometry, nullptr);
+  Window root = 77;
+  int x = 77, y = 77;
+  unsigned width = 77777, height = 77777, border = 77, depth = 77;
+  Display* d = glXGetCurrentDisplay();
+  XSync(d, False);
+  EXPECT_EQ(getGeometry(d, static_cast<Drawable>(presentation.glWindow), &root, &x, &y, &width,
+                        &height, &border, &depth),
+            0);
+  EXPECT_EQ(width, 0u);
+  EXPECT_EQ(height, 0u);
+
+  const long before = peakResidentKiB();
+  beginGlFrame();
+  platform::swapBuffers(presentation.glDeviceContext);
+  glFinish();
+  EXPECT_LT(peakResidentKiB() - before, 64 * 1024) << "buffers for a window that is gone";
+
+  // The destruction is still queued, unread: releasing the window succeeds all the same.
+  EXPECT_TRUE(platform::makeCurrent(0, 0));
+  EXPECT_TRUE(platform::deleteRenderContext(presentation.glRenderContext));
+  presentation.glRenderContext = 0;
+  presentation.glDeviceContext = 0;
+  EXPECT_TRUE(platform::destroyWindow(presentation.glWindow));
+  presentation.glWindow = 0;
+  EXPECT_TRUE(classReleased() || platform::unregisterWindowClass("OpenGL"));
 }
 
 TEST_F(GlWindowTest, FullScreenAtTheScreensOwnSizeNeedsNoQuestion) {

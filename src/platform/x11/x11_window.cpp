@@ -412,6 +412,11 @@ bool destroyWindow(WindowHandle window) {
     x11::beginErrorTrap();
     XDestroyWindow(d, static_cast<Window>(window));
     ok = x11::endErrorTrap();
+    // A host that went away took our child window with it before this request: the window is
+    // gone as asked, and its destruction is already on the queue.
+    XEvent gone;
+    if (!ok && XCheckTypedWindowEvent(d, static_cast<Window>(window), DestroyNotify, &gone))
+      ok = true;
   }
   XFreeColormap(d, record->colormap);
   XSync(d, False);
