@@ -264,6 +264,17 @@ class Win32PreviewTest(SpineTestCase):
         self.assertEqual(saver.wait(), 0)
         self.assertNotIn("SHUTDOWN ERROR", saver.stderr())
 
+    def test_ends_with_0_when_its_hosts_process_is_killed(self):
+        # A killed host never destroys its window: the system does, without a word to us.
+        host = harness.Win32PreviewHost(self.server, 50, 40, 320, 240)
+        self.addCleanup(host.stop)
+        saver = self.start(PROGRAM, "/p", str(host.hwnd))
+        self.assertTrue(wait_until(lambda: self.offscreen_gl_windows((320, 240)), timeout=60),
+                        saver.stderr())
+        host.process.kill()
+        self.assertEqual(saver.wait(), 0)
+        self.assertNotIn("ERROR", saver.stderr())
+
     def offscreen_gl_windows(self, size):
         """X windows of the given size with no name that sit in Wine's 1 x 1 holder off screen."""
         found, holder = [], False

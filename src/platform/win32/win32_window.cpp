@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "platform/platform.h"
 
@@ -13,6 +14,13 @@ namespace {
 
 // The window procedure registered for each class, by the class's atom.
 std::map<ATOM, WindowProcedure> procedures;
+
+// Our child windows (a preview in its host's window), with their procedures. When the host's
+// process ends without destroying its window first, the system destroys our child without a
+// message to us; peekMessage then reports the child's destruction itself, and the child counts
+// as released from then on.
+std::map<HWND, WindowProcedure> children;
+std::map<HWND, WindowProcedure> goneChildren;
 
 // The descriptor of the last choosePixelFormat; setPixelFormat hands it on with the index.
 PIXELFORMATDESCRIPTOR pixelFormat;
@@ -125,16 +133,26 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
                                     styles.style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width,
                                     height, hwndOf(parent), nullptr, GetModuleHandleA(nullptr),
                                     nullptr);
+  WNDCLASSA wc = {};
+  const auto atom = static_cast<ATOM>(GetClassInfoA(GetModuleHandleA(nullptr), className, &wc));
+  if (hwnd && style == WindowStyle::Child && procedures.count(atom))
+    children[hwnd] = procedures[atom];
   return handleOf(hwnd);
 }
 
-bool destroyWindow(WindowHandle window) { return DestroyWindow(hwndOf(window)) != 0; }
+bool destroyWindow(WindowHandle window) {
+  const HWND hwnd = hwndOf(window);
+  if (goneChildren.erase(hwnd)) return true;
+  children.erase(hwnd);
+  return DestroyWindow(hwnd) != 0;
+}
 
 DeviceContext getDeviceContext(WindowHandle window) {
   return reinterpret_cast<DeviceContext>(GetDC(hwndOf(window)));
 }
 
 bool releaseDeviceContext(WindowHandle window, DeviceContext dc) {
+  if (goneChildren.count(hwndOf(window))) return true;
   return ReleaseDC(hwndOf(window), reinterpret_cast<HDC>(dc)) == 1;
 }
 
@@ -192,7 +210,19 @@ bool getClientSize(WindowHandle window, int& width, int& height) {
 
 bool peekMessage(Message& message) {
   MSG msg;
-  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (auto child = children.begin(); child != children.end(); ++child) {
+      if (IsWindow(child->first)) continue;
+      message = Message{};
+      message.window = handleOf(child->first);
+      message.kind = kMsgDestroy;
+      goneChildren.insert(*child);
+      children.erase(child);
+      lastTakenValid = false;
+      return true;
+    }
+    return false;
+  }
   lastTaken = msg;
   lastTakenValid = true;
   message.window = handleOf(msg.hwnd);
@@ -210,6 +240,11 @@ void dispatchMessage(const Message& message) {
     lastTakenValid = false;
     TranslateMessage(&lastTaken);
     DispatchMessageA(&lastTaken);
+    return;
+  }
+  const auto gone = goneChildren.find(hwndOf(message.window));
+  if (gone != goneChildren.end()) {
+    gone->second(message.window, message.kind, message.wParam, message.lParam);
     return;
   }
   // A message of our own making: straight to its window's procedure.
