@@ -219,7 +219,7 @@ class RemoveFromListTest(ListFileCase):
             ("on one line with others", "programs: maze --root \\n vantorel-plain --root \\n"
              " cubestorm --root \\n vantorel-textured --root\n",
              "programs: maze --root \\n cubestorm --root \n"),
-            ("the only entries", start + plain + textured[:-4] + "\n", "programs:\t\t\t\t\t\t\t\t      \n"),
+            ("the only entries", start + plain + textured[:-4] + "\n", start[:-2] + "\n"),
         ]
         for name, listing, left in cases:
             with self.subTest(name):
