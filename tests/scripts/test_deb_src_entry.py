@@ -1,6 +1,7 @@
 """scripts/deb-src-entry, which set-up uses to add the source archive: from the machine's own apt
 sources (deb822 *.sources files and one-line sources.list entries) it takes the first `deb`
-entry of a release, with its URI, suite and Signed-By, and says so when there is none."""
+entry for the system's release with the component main, with its URI, suite and Signed-By, and
+says so when there is none."""
 
 import os
 import shutil
@@ -40,17 +41,18 @@ class DebSrcEntryTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="vantorel-sources-")
         self.addCleanup(shutil.rmtree, self.folder)
 
-    def run_on(self, files):
+    def run_on(self, files, release="bookworm"):
         paths = []
         for name, text in files:
             paths.append(os.path.join(self.folder, name))
             with open(paths[-1], "w") as out:
                 out.write(text)
-        return subprocess.run(["sh", SCRIPT, *paths], capture_output=True, text=True,
-                              timeout=30)
+        return subprocess.run(["sh", SCRIPT, "--release", release, *paths],
+                              capture_output=True, text=True, timeout=30)
 
-    def test_the_first_release_entry_is_taken(self):
-        # (case, source files in apt's order, the entry expected)
+    def test_the_first_entry_of_the_release_is_taken(self):
+        # (case, source files in apt's order, the entry expected); the release is bookworm
+        # unless a case says otherwise.
         cases = [
             ("a Debian machine's debian.sources", [("debian.sources", DEBIAN)],
              entry("http://deb.debian.org/debian", "bookworm",
@@ -64,9 +66,16 @@ class DebSrcEntryTest(unittest.TestCase):
                "http://mirror.example/debian bookworm main contrib\n"
                "deb http://other.example/debian bookworm main\n")],
              entry("http://mirror.example/debian", "bookworm", " /etc/apt/keyrings/mirror.gpg")),
-            ("spaces inside the brackets, no Signed-By",
+            ("other vendors' archives first: their suites or components are not the release's",
+             [("docker.sources", "Types: deb\nURIs: https://docker.example/linux/debian\n"
+               "Suites: bookworm\nComponents: stable\nSigned-By: /etc/apt/keyrings/d.asc\n"),
+              ("vendor.list", "deb [ arch=amd64 ] https://vendor.example/apt stable main\n"),
+              ("debian.sources", DEBIAN)],
+             entry("http://deb.debian.org/debian", "bookworm",
+                   " /usr/share/keyrings/debian-archive-keyring.gpg")),
+            ("release unknown: any suite without an ending; spaces inside the brackets",
              [("sources.list", "deb [ trusted=yes ] http://mirror.example/debian trixie main\n")],
-             entry("http://mirror.example/debian", "trixie")),
+             entry("http://mirror.example/debian", "trixie"), ""),
             ("sources.list comes before sources.list.d",
              [("sources.list", "deb http://first.example/debian bookworm main"),
               ("debian.sources", DEBIAN)],
@@ -77,11 +86,11 @@ class DebSrcEntryTest(unittest.TestCase):
               ("mirror.sources", "Types: deb-src deb\nURIs: https://mirror.example/debian "
                "http://backup.example/debian\nSuites: sid\nComponents: main\n"
                "Signed-By:\n" + KEY + "\n")],
-             entry("https://mirror.example/debian", "sid", "\n" + KEY)),
+             entry("https://mirror.example/debian", "sid", "\n" + KEY), "sid"),
         ]
-        for name, files, expected in cases:
+        for name, files, expected, *release in cases:
             with self.subTest(name):
-                result = self.run_on(files)
+                result = self.run_on(files, *release)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
                 self.assertEqual(result.stdout, expected)
 
@@ -91,12 +100,14 @@ class DebSrcEntryTest(unittest.TestCase):
              [("vantorel-deb-src.sources", entry("http://x.example/debian", "bookworm"))]),
             ("only -security",
              [("sources.list", "deb http://s.example/debian bookworm-security main\n")]),
+            ("only another release", [("debian.sources", DEBIAN.replace("bookworm", "trixie"))]),
             ("no files", []),
         ]
         for name, files in cases:
             with self.subTest(name):
                 result = self.run_on(files) if files else subprocess.run(
-                    ["sh", SCRIPT, os.path.join(self.folder, "missing.sources")],
+                    ["sh", SCRIPT, "--release", "bookworm",
+                     os.path.join(self.folder, "missing.sources")],
                     capture_output=True, text=True, timeout=30)
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stdout, "")
