@@ -79,7 +79,7 @@ int saverMain(const Launch& launchValue) {
         return 0;
       }
       if (state == platform::HostWindowState::NotDrawable) {
-        std::fprintf(stderr, "%s: 0x%lx can't be drawn in: it is an input-only window or no window\n",
+        std::fprintf(stderr, "%s: 0x%lx can't be drawn in: an input-only window, or no window\n",
                      launch.programName, id);
         return 1;
       }

@@ -118,9 +118,9 @@ bool ensureGtk() {
 void setMessageBoxesShown(bool shown) { x11::boxesShown = shown; }
 
 // Blocks until the user answers. Without a display, inside a screensaver host, or once the
-// program has been asked to end by a signal, nobody can answer: the box is not shown (GTK is
-// not even loaded) and a question answers No. The text
-// goes to standard error first, so a run whose box nobody sees is never silent.
+// program has been asked to end by a signal, nobody can answer: the box is not shown (nor GTK
+// loaded for it) and a question answers No. The text goes to standard error first, so a run
+// whose box nobody sees is never silent.
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon icon) {
   if (!text) text = "";

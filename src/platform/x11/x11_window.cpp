@@ -501,8 +501,8 @@ HostWindowState hostWindowState(WindowHandle window) {
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
   x11::beginErrorTrap();
-  const Status isDrawable =
-      XGetGeometry(d, static_cast<Drawable>(window), &root, &x, &y, &width, &height, &border, &depth);
+  const Status isDrawable = XGetGeometry(d, static_cast<Drawable>(window), &root, &x, &y, &width,
+                                         &height, &border, &depth);
   clean = x11::endErrorTrap();
   return isDrawable && clean ? HostWindowState::NotDrawable : HostWindowState::Gone;
 }
