@@ -422,9 +422,10 @@ class ServerTestCase(unittest.TestCase):
     private settings folder, both removed afterwards."""
 
     SCREEN = (640, 480, 24)
+    SERVER_OPTIONS = ()  # more of Xvfb's options, e.g. ("-extension", "GLX") for no OpenGL
 
     def setUp(self):
-        self.server = XServer(*self.SCREEN)
+        self.server = XServer(*self.SCREEN, options=self.SERVER_OPTIONS)
         self.addCleanup(self.server.stop)
         self.home = tempfile.mkdtemp(prefix="vantorel-test-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
