@@ -115,6 +115,7 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
   Launch result;
   result.mode = SaverMode::Host;
   result.title = "Vantorel";
+  result.asksPerson = false;
   result.readsSettings = true;
   result.programName = programName;
   enum class Target { Unnamed, Root, Id, Own } target = Target::Unnamed;
@@ -122,6 +123,7 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
   auto fail = [&](const char* argument) {
     Launch bad;
     bad.mode = SaverMode::Usage;
+    bad.asksPerson = false;
     bad.badArgument = argument;
     bad.programName = programName;
     return bad;

@@ -23,6 +23,9 @@ struct Launch {
   bool exitOnMouse = false;
   // Escape ends the program at the end of the frame.
   bool exitOnEscape = false;
+  // A person may be asked: message boxes wait for an answer. Not in the host grammar, where
+  // the screen may be locked and nobody can answer: every message goes to standard error only.
+  bool asksPerson = true;
 
   // Host mode without a named window: the desktop's own window is the host.
   bool drawsOnDesktop = false;

@@ -157,11 +157,12 @@ def launch(name, args, env, cwd=None, stderr=None):
 class XServer:
     """A private X server (Xvfb) on a free display number, ended on stop()."""
 
-    def __init__(self, width=640, height=480, depth=24):
+    def __init__(self, width=640, height=480, depth=24, options=()):
         # -noreset: by default the server resets whenever its last client leaves, and a
         # program connecting right then (the show started after the dialog ended) is refused.
+        # options: more of Xvfb's, such as ("-extension", "GLX") for a display without OpenGL.
         self._start(["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp",
-                     "-noreset"])
+                     "-noreset", *options])
 
     def _start(self, command):
         """Starts the server on a free display number that it reports through -displayfd."""
@@ -421,9 +422,10 @@ class ServerTestCase(unittest.TestCase):
     private settings folder, both removed afterwards."""
 
     SCREEN = (640, 480, 24)
+    SERVER_OPTIONS = ()  # more of Xvfb's options, e.g. ("-extension", "GLX") for no OpenGL
 
     def setUp(self):
-        self.server = XServer(*self.SCREEN)
+        self.server = XServer(*self.SCREEN, options=self.SERVER_OPTIONS)
         self.addCleanup(self.server.stop)
         self.home = tempfile.mkdtemp(prefix="vantorel-test-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)

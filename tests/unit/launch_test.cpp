@@ -106,6 +106,7 @@ TEST(LaunchTest, SwitchesReadFromArgumentsAsFromTheJoinedLine) {
     EXPECT_EQ(l.hostWindow, c.hostWindow);
     EXPECT_STREQ(l.title, parseLaunch(line.c_str()).title);
     EXPECT_STREQ(l.programName, "vantorel-plain");
+    EXPECT_TRUE(l.asksPerson);  // the preview's, the show's and the dialog's person is there
     // A switch is obeyed even inside a host's session; no switch at all there is the host's.
     EXPECT_EQ(parseWords(c.words, "0x40000C").mode, c.words.empty() ? SaverMode::Host : c.mode);
   }
@@ -149,6 +150,7 @@ TEST(LaunchTest, HostWordsPickTheWindowToDrawIn) {
     EXPECT_FALSE(l.exitOnMouse);
     EXPECT_TRUE(l.readsSettings);
     EXPECT_TRUE(l.showsOverlay);
+    EXPECT_FALSE(l.asksPerson) << "a host's screen may be locked: nobody can answer a box";
     EXPECT_EQ(l.overridesFps, joined(c.words).find("--fps") != std::string::npos);
     EXPECT_FALSE(l.overridesGravity || l.overridesBoxMass);
   }
