@@ -1,0 +1,98 @@
+"""Whole-process measurement: the textured show's peak resident memory (VmHWM) up to its first
+presented frame, with the images it ships and with the costliest set of images it accepts:
+every JPEG of the set replaced by a 7680 x 4320 picture (an 8K screen) and the GIF by an
+8192 x 4096 one, each within the 2^25-pixel limit. ImageMagick draws the large pictures.
+
+    python3 bench/textured_memory.py --bin-dir build/release
+    python3 bench/textured_memory.py --bin-dir build/windows --program-column windows
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "integration"))
+import harness  # noqa: E402
+
+JPEGS = ("data/bb1.jpg", "data/bb2.jpg") + tuple(f"info/{n}.jpg" for n in range(1, 7))
+GIF = "data/bb3.gif"
+
+
+def draw_largest_pictures(folder):
+    """The largest JPEG and GIF the program accepts, drawn once into folder; returns paths."""
+    jpeg, gif = os.path.join(folder, "8k.jpg"), os.path.join(folder, "8k.gif")
+    subprocess.run(["convert", "-size", "7680x4320", "gradient:navy-gold", "-quality", "80",
+                    jpeg], check=True)
+    subprocess.run(["convert", "-size", "8192x4096", "pattern:checkerboard", gif], check=True)
+    return jpeg, gif
+
+
+def install(folder, replacements):
+    """The textured program and its image folders in folder, with images replaced."""
+    name = "vantorel-textured.scr" if harness.WINDOWS else "vantorel-textured"
+    shutil.copy2(os.path.join(harness.BIN_DIR, name), folder)
+    if not harness.WINDOWS:
+        shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
+    for sub in ("data", "info"):
+        shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
+    for relative, source in replacements.items():
+        shutil.copyfile(source, os.path.join(folder, relative))
+    return os.path.join(folder, name)
+
+
+def peak_kib(pattern):
+    """The largest VmHWM among the processes whose command line holds pattern (under Wine
+    the .scr runs in a process of Wine's own)."""
+    peak = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if pattern.encode() not in f.read():
+                    continue
+            with open(f"/proc/{pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+    return peak
+
+
+def measure(program):
+    """Peak resident memory in KiB of the show up to its first presented frame."""
+    server = harness.XServer(640, 480, 24)
+    process = None
+    try:
+        if harness.WINDOWS:
+            harness.wine(server, "reg", "delete", harness.WINE_SETTINGS_KEY, "/f")
+        process = subprocess.Popen(harness.launch_command(program, "/s"), env=server.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = server.wait_for_window("FPS: .*", timeout=600)
+        server.wait_until_drawn(window, timeout=600)
+        return peak_kib("vantorel-textured")
+    finally:
+        if process and process.poll() is None:
+            process.kill()
+            process.wait()
+        server.stop()
+
+
+def main():
+    harness.parse_args()
+    harness.WINE_START_ALLOWANCE = 60 if harness.WINDOWS else 0
+    work = tempfile.mkdtemp(prefix="vantorel-memory-")
+    try:
+        jpeg, gif = draw_largest_pictures(work)
+        shipped = install(tempfile.mkdtemp(dir=work), {})
+        largest = install(tempfile.mkdtemp(dir=work), {**{p: jpeg for p in JPEGS}, GIF: gif})
+        for label, program in (("shipped images", shipped), ("largest accepted images", largest)):
+            print(f"{harness.COLUMN}: {label}: peak {measure(program) / 1024:.0f} MiB", flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
