@@ -1,7 +1,7 @@
 """Whole-process measurement: the textured show's peak resident memory (VmHWM) up to its first
 presented frame, with the images it ships and with the costliest set of images it accepts:
 every JPEG of the set replaced by a 7680 x 4320 picture (an 8K screen) and the GIF by an
-8192 x 4096 one, each within the 2^25-pixel limit. ImageMagick draws the large pictures.
+8192 x 4096 one (harness.largest_pictures), each within the 2^25-pixel limit.
 
     python3 bench/textured_memory.py --bin-dir build/release
     python3 bench/textured_memory.py --bin-dir build/windows --program-column windows
@@ -17,19 +17,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "integration"))
 import harness  # noqa: E402
 
-JPEGS = ("data/bb1.jpg", "data/bb2.jpg") + tuple(f"info/{n}.jpg" for n in range(1, 7))
-GIF = "data/bb3.gif"
-
-
-def draw_largest_pictures(folder):
-    """The largest JPEG and GIF the program accepts, drawn once into folder; returns paths."""
-    jpeg, gif = os.path.join(folder, "8k.jpg"), os.path.join(folder, "8k.gif")
-    subprocess.run(["convert", "-size", "7680x4320", "gradient:navy-gold", "-quality", "80",
-                    jpeg], check=True)
-    subprocess.run(["convert", "-size", "8192x4096", "pattern:checkerboard", gif], check=True)
-    return jpeg, gif
-
-
 def install(folder, replacements):
     """The textured program and its image folders in folder, with images replaced."""
     name = "vantorel-textured.scr" if harness.WINDOWS else "vantorel-textured"
@@ -38,8 +25,9 @@ def install(folder, replacements):
         shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
     for sub in ("data", "info"):
         shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
-    for relative, source in replacements.items():
-        shutil.copyfile(source, os.path.join(folder, relative))
+    for relative, contents in replacements.items():
+        with open(os.path.join(folder, relative), "wb") as f:
+            f.write(contents)
     return os.path.join(folder, name)
 
 
@@ -85,9 +73,10 @@ def main():
     harness.WINE_START_ALLOWANCE = 60 if harness.WINDOWS else 0
     work = tempfile.mkdtemp(prefix="vantorel-memory-")
     try:
-        jpeg, gif = draw_largest_pictures(work)
+        jpeg, gif = harness.largest_pictures()
         shipped = install(tempfile.mkdtemp(dir=work), {})
-        largest = install(tempfile.mkdtemp(dir=work), {**{p: jpeg for p in JPEGS}, GIF: gif})
+        largest = install(tempfile.mkdtemp(dir=work),
+                          {**{path: jpeg for path in harness.SET_JPEGS}, harness.SET_GIF: gif})
         for label, program in (("shipped images", shipped), ("largest accepted images", largest)):
             print(f"{harness.COLUMN}: {label}: peak {measure(program) / 1024:.0f} MiB", flush=True)
     finally:

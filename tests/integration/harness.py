@@ -286,6 +286,25 @@ class XServer:
         return "" if "not found" in out or "no such atom" in out else out.strip()
 
 
+# The textured set's images that are JPEGs, and its GIF.
+SET_JPEGS = ("data/bb1.jpg", "data/bb2.jpg") + tuple(f"info/{n}.jpg" for n in range(1, 7))
+SET_GIF = "data/bb3.gif"
+_largest_pictures = {}
+
+
+def largest_pictures():
+    """(JPEG bytes, GIF bytes): the largest pictures the program accepts, within its 2^25-pixel
+    limit: a 7680 x 4320 JPEG (an 8K screen) in colour and an 8192 x 4096 GIF. ImageMagick
+    draws them once per test process."""
+    if not _largest_pictures:
+        for kind, size, picture in (("jpg", "7680x4320", "gradient:navy-gold"),
+                                    ("gif", "8192x4096", "pattern:checkerboard")):
+            _largest_pictures[kind] = subprocess.run(
+                ["convert", "-size", size, picture, "-quality", "80", f"{kind}:-"],
+                capture_output=True, check=True, timeout=300).stdout
+    return _largest_pictures["jpg"], _largest_pictures["gif"]
+
+
 def region_extremes(path, x, y, width, height, which="maxima"):
     """The brightest (or, with which="minima", darkest) red, green and blue (0..1) inside a
     rectangle of a screenshot."""
