@@ -31,24 +31,6 @@ def install(folder, replacements):
     return os.path.join(folder, name)
 
 
-def peak_kib(pattern):
-    """The largest VmHWM among the processes whose command line holds pattern (under Wine
-    the .scr runs in a process of Wine's own)."""
-    peak = 0
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if pattern.encode() not in f.read():
-                    continue
-            with open(f"/proc/{pid}/status") as f:
-                for line in f:
-                    if line.startswith("VmHWM:"):
-                        peak = max(peak, int(line.split()[1]))
-        except OSError:
-            pass
-    return peak
-
-
 def measure(program):
     """Peak resident memory in KiB of the show up to its first presented frame."""
     server = harness.XServer(640, 480, 24)
@@ -60,7 +42,7 @@ def measure(program):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         window = server.wait_for_window("FPS: .*", timeout=600)
         server.wait_until_drawn(window, timeout=600)
-        return peak_kib("vantorel-textured")
+        return harness.peak_memory_kib("vantorel-textured")
     finally:
         if process and process.poll() is None:
             process.kill()

@@ -305,6 +305,34 @@ def largest_pictures():
     return _largest_pictures["jpg"], _largest_pictures["gif"]
 
 
+def animated_gif(frames, width, height):
+    """A GIF of frames images of width x height, the first red, all alike: ImageMagick draws
+    one and it is repeated."""
+    one = subprocess.run(["convert", "-size", f"{width}x{height}", "xc:red", "gif:-"],
+                         capture_output=True, check=True, timeout=60).stdout
+    flags = one[10]
+    start = 13 + (3 * (2 << (flags & 7)) if flags & 0x80 else 0)
+    return one[:start] + one[start:-1] * frames + b";"
+
+
+def peak_memory_kib(pattern):
+    """The largest peak resident memory (VmHWM) so far among the running processes whose
+    command line holds pattern (under Wine a .scr runs in a process of Wine's own)."""
+    peak = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if pattern.encode() not in f.read():
+                    continue
+            with open(f"/proc/{pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+    return peak
+
+
 def region_extremes(path, x, y, width, height, which="maxima"):
     """The brightest (or, with which="minima", darkest) red, green and blue (0..1) inside a
     rectangle of a screenshot."""
