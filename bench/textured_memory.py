@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "integration"))
 import harness  # noqa: E402
 
+
 def install(folder, replacements):
     """The textured program and its image folders in folder, with images replaced."""
     name = "vantorel-textured.scr" if harness.WINDOWS else "vantorel-textured"
