@@ -287,6 +287,53 @@ class XServer:
         return "" if "not found" in out or "no such atom" in out else out.strip()
 
 
+# The textured set's images that are JPEGs, and its GIF.
+SET_JPEGS = ("data/bb1.jpg", "data/bb2.jpg") + tuple(f"info/{n}.jpg" for n in range(1, 7))
+SET_GIF = "data/bb3.gif"
+_largest_pictures = {}
+
+
+def largest_pictures():
+    """(JPEG bytes, GIF bytes): the largest pictures the program accepts, within its 2^25-pixel
+    limit: a 7680 x 4320 JPEG (an 8K screen) in colour and an 8192 x 4096 GIF. ImageMagick
+    draws them once per test process."""
+    if not _largest_pictures:
+        for kind, size, picture in (("jpg", "7680x4320", "gradient:navy-gold"),
+                                    ("gif", "8192x4096", "pattern:checkerboard")):
+            _largest_pictures[kind] = subprocess.run(
+                ["convert", "-size", size, picture, "-quality", "80", f"{kind}:-"],
+                capture_output=True, check=True, timeout=300).stdout
+    return _largest_pictures["jpg"], _largest_pictures["gif"]
+
+
+def animated_gif(frames, width, height):
+    """A GIF of frames images of width x height, the first red, all alike: ImageMagick draws
+    one and it is repeated."""
+    one = subprocess.run(["convert", "-size", f"{width}x{height}", "xc:red", "gif:-"],
+                         capture_output=True, check=True, timeout=60).stdout
+    flags = one[10]
+    start = 13 + (3 * (2 << (flags & 7)) if flags & 0x80 else 0)
+    return one[:start] + one[start:-1] * frames + b";"
+
+
+def peak_memory_kib(pattern):
+    """The largest peak resident memory (VmHWM) so far among the running processes whose
+    command line holds pattern (under Wine a .scr runs in a process of Wine's own)."""
+    peak = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if pattern.encode() not in f.read():
+                    continue
+            with open(f"/proc/{pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+    return peak
+
+
 def region_extremes(path, x, y, width, height, which="maxima"):
     """The brightest (or, with which="minima", darkest) red, green and blue (0..1) inside a
     rectangle of a screenshot."""

@@ -64,12 +64,15 @@ class Case:
     # An image of the textured build replaced: (path below the program, bytes or "fifo",
     # "folder" or "device").
     image: tuple = None
+    # Images replaced by pictures: a function giving {path below the program: bytes}.
+    images: object = None
     env: dict = dataclasses.field(default_factory=dict)  # a None value unsets the variable
     nobody: bool = False  # run as an unprivileged user, so permission bits bind
     # "exit": it ends by itself (boxes answered); "ok": OK is pressed in the dialog first;
     # "term": SIGTERM once it runs (the dialog is up, or the show has drawn `frames`).
     action: str = "exit"
     frames: int = 1
+    patience: int = 0  # seconds it may take to get there; 0: 60, or 240 for many frames
     code: int = 0
     said: tuple = ()  # texts its standard error must hold
     check: object = None  # function(test, folder) run on the settings folder afterwards
@@ -153,6 +156,13 @@ def link_written_through(test, folder):
     test.assertIn("screenWidth=dword:640\n", text)
 
 
+def largest_image_set():
+    """The costliest images the textured show accepts: each within the 2^25-pixel limit. They
+    used to make it peak at 1.5 GB, the textures alone at GL's limit holding 1.2 GB."""
+    jpeg, gif = harness.largest_pictures()
+    return {**{path: jpeg for path in harness.SET_JPEGS}, harness.SET_GIF: gif}
+
+
 NOT_SAVED = "ERROR: The Settings Were Not Saved.\n"
 NO_DISPLAY = "vantorel: can't open the display"
 INIT_FAILED = "OpenGL! ERROR: Initialization Failed."
@@ -205,6 +215,10 @@ CASES = [
          said=(INIT_FAILED,)),
     Case("54 bytes of BMP declaring 23170 x 23170", ("/s",), program="vantorel-textured",
          image=("data/map.bmp", bmp_headers(23170, 23170)), said=(INIT_FAILED,)),
+    # Pictures within the limits, as large as they may be.
+    Case("every JPEG of the set 7680 x 4320 and the GIF 8192 x 4096: the show", ("/s",),
+         program="vantorel-textured", images=largest_image_set, action="term",
+         patience=600),
     # Command lines.
     Case("a preview whose parent id overflows", ("/p", "18446744073709551617"),
          said=(NO_WINDOW,)),
@@ -322,15 +336,21 @@ class HostileInputTest(harness.ServerTestCase):
     def settings_folder(self):
         return os.path.join(self.server.env["XDG_CONFIG_HOME"], "vantorel")
 
-    def install_textured(self, image):
+    def install_textured(self, image=None, images=None):
         """The textured program, its dialog module and its images in a folder of their own,
-        with one image replaced; returns the program's path."""
+        with one image replaced by something, or images by pictures; returns the program's
+        path."""
         folder = tempfile.mkdtemp(prefix="vantorel-install-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         shutil.copy2(harness.program("vantorel-textured"), folder)
         shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
         for sub in ("data", "info"):
             shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
+        for relative, contents in (images or {}).items():
+            with open(os.path.join(folder, relative), "wb") as f:
+                f.write(contents)
+        if not image:
+            return os.path.join(folder, "vantorel-textured")
         relative, contents = image
         path = os.path.join(folder, relative)
         os.remove(path)
@@ -431,8 +451,8 @@ class HostileInputTest(harness.ServerTestCase):
     def run_case(self, case):
         named = self.resources()
         env = self.prepare(case, named)
-        if case.image:
-            program = self.install_textured(case.image)
+        if case.image or case.images:
+            program = self.install_textured(case.image, case.images and case.images())
         elif case.module:
             program = self.install_damaged_module(case.program, case.module)
         else:
@@ -441,7 +461,7 @@ class HostileInputTest(harness.ServerTestCase):
         run = Run([program, *args], env, case.nobody)
         self.addCleanup(run.stop)
         # Generous: GTK under the sanitizers, or 1500 frames of an ASan build, on a busy machine.
-        deadline = time.time() + (240 if case.frames > 1 else 60)
+        deadline = time.time() + (case.patience or (240 if case.frames > 1 else 60))
         titles = []
         while run.alive() and time.time() < deadline:
             if case.action == "term":
