@@ -3,6 +3,7 @@
 // host run's sleep until the next frame is due.
 #include "shell/frame_pacing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,8 @@ constexpr float kSleepStep = 10.0f;  // milliseconds per update
 // of -9 or more (at one frame a second the measured rate is within the dead band of those); a
 // lower stored rate would make it grow without end until the show stopped answering.
 constexpr float kLongestSleep = 1000.0f;
+// How late a host run's frame may be and still be made up by the frames after it, in ms.
+constexpr double kLongestCatchUp = 250.0;
 
 // Counts the frame and, more than ten seconds after the last update, measures the rate and
 // formats the title. Says whether this frame updated.
@@ -71,11 +74,13 @@ PaceStep paceToDeadlineAt(std::uint32_t tickMilliseconds) {
     const auto offset = static_cast<std::uint32_t>(static_cast<std::uint64_t>(
         std::floor(static_cast<double>(pacing.framesSinceOrigin) * interval)));
     wait = static_cast<std::int32_t>(pacing.deadlineOriginTick + offset - tickMilliseconds);
-    // More than one interval late (a slow frame, a stalled machine): the deadlines start again
-    // from now rather than hurry through a burst of frames to catch up. A frame later by less
-    // than that only skips its sleep. A due time further ahead than one interval means the
+    // A frame late by up to a quarter of a second (a busy machine woke us late, a slow frame)
+    // skips its sleep, and the next ones catch up, so the rate holds on average. Later than
+    // that (a stalled or suspended machine) the deadlines start again from now rather than
+    // hurry through a burst of frames. A due time further ahead than one interval means the
     // rate changed: start again too.
-    restart = -static_cast<double>(wait) > interval || static_cast<double>(wait) > interval + 1.0;
+    const double mostLate = std::max(interval, kLongestCatchUp);
+    restart = -static_cast<double>(wait) > mostLate || static_cast<double>(wait) > interval + 1.0;
   }
   if (restart) {
     pacing.deadlineStarted = true;

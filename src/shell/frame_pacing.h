@@ -47,8 +47,9 @@ struct PaceStep {
 // sleeps.
 PaceStep paceFrameAt(std::uint32_t tickMilliseconds);
 // Once per frame, at the tick count of the frame: count and measure as above, and sleep until
-// this frame is due. A frame more than one frame interval late (a slow frame, a stalled
-// machine) starts the deadlines again from now instead of hurrying to catch up.
+// this frame is due. Frames a little late are made up by not sleeping; a frame more than a
+// quarter of a second (or one frame interval, if longer) late starts the deadlines again from
+// now instead of hurrying through a burst to catch up.
 PaceStep paceToDeadlineAt(std::uint32_t tickMilliseconds);
 // The frame loop's one call: the rule's pacing at that tick count.
 PaceStep paceFrameBy(PacingRule rule, std::uint32_t tickMilliseconds);

@@ -175,21 +175,32 @@ TEST_F(DeadlinePacingTest, KeepsTheRateAcrossTheTickCountWrap) {
     ASSERT_EQ(starts[n], origin + static_cast<std::uint32_t>(n * 1000.0 / 30)) << "frame " << n;
 }
 
-// A frame a little late is made up by the next one; a long stall starts the deadlines again
-// instead of running a burst of frames without sleep.
-TEST_F(DeadlinePacingTest, LateFramesCatchUpOnlyWithinOneInterval) {
+// Frames late by up to a quarter of a second are made up by the frames after them; a longer
+// stall starts the deadlines again instead of running a burst of frames without sleep.
+TEST_F(DeadlinePacingTest, LateFramesAreMadeUpUnlessTheStallIsLong) {
   pacing.desiredFps = 20;  // due every 50 ms
   run(3, 10);              // frames at 0, 50, 100; the clock is at 110
-  clock += 60;             // the third frame took 70 ms: the fourth (due at 150) is 20 ms late
+  clock += 110;            // the third frame took 120 ms: the fourth (due at 150) is 70 ms late
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 0u);
+  clock += 10;  // the fifth, due at 200, is 30 ms late
   EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 0u);
   clock += 10;
-  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 200u - 180u);  // back on the grid
-  clock = kStart + 200 + 500;  // a stall of half a second
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 250u - 240u);  // back on the grid
+  clock = kStart + 250 + 10 + 300;  // a stall of 300 ms: the next frame, due at 300, is 260 late
   EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 0u);
   const std::uint32_t restart = clock;
   const std::vector<std::uint32_t> after = run(4, 10);
   EXPECT_EQ(after, (std::vector<std::uint32_t>{restart + 50, restart + 100, restart + 150,
                                                restart + 200}));
+}
+
+// At one frame a second a frame is made up when it is late by up to a whole interval.
+TEST_F(DeadlinePacingTest, ASlowRateCatchesUpWithinOneInterval) {
+  pacing.desiredFps = 1;
+  run(1, 0);
+  clock += 1900;  // the next frame, due at 1000, is 900 ms late: no wait, and the one after on time
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 0u);
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 100u);
 }
 
 TEST_F(DeadlinePacingTest, FlatOutNeverWaitsAndASlowRateWaitsOneSecond) {
