@@ -165,6 +165,21 @@ class ConfigDialogTest(harness.ServerTestCase):
         self.assertEqual(read_float(show.process.pid, harness.program("vantorel-plain"),
                                     "pacing", 8), 30.0)
 
+    @harness.only_in("windows", "GTK sizes a label to its text; the check reads Win32 controls")
+    def test_every_label_shows_whole(self):
+        """Each label's text, drawn as its control draws it in the dialog's font ("MS Sans
+        Serif", 8 points, or what stands in for it), leaves no ink outside the control's box,
+        where it would be cut off."""
+        saver, window = self.open_dialog()
+        self.server.screenshot(self.artifact(f"config_dialog_labels-{harness.COLUMN}.png"),
+                               window)
+        result = harness.wine(self.server, harness.win32_tool("labels"), TITLE,
+                              "MS Sans Serif", "8")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.count("whole"), 7, result.stdout)  # six labels, the hint
+        self.server.xdotool("key", "Escape")
+        self.assertEqual(saver.wait(), 0)
+
     def test_cancel_escape_and_the_close_button_write_nothing(self):
         ways = {
             # From the bits field one Tab reaches Cancel (template order).
