@@ -1,6 +1,7 @@
-// Draws the textured build's twelve images into data/ and info/: the ground map, the plane
-// skin, the crates, the billboards and the tower facade. Run by assets/generate; the output
-// is committed, so a build never needs this program.
+// Draws the textured build's twelve images into data/ and info/ (the ground map, the plane
+// skin, the crates, the billboards and the tower facade) and the Windows screensavers' icon,
+// vantorel.ico. Run by assets/generate; the output is committed, so a build never needs this
+// program.
 //
 //   make_images <assets folder> <TrueType font file>
 #include <algorithm>
@@ -590,6 +591,96 @@ Canvas billboardCityAir() {
   return downsample(c, kSuper);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The icon: a plane over a night skyline on a rounded tile, in the billboard's colours.
+
+// The tile's picture and its opacity (white where opaque), at the size asked for.
+struct IconImage {
+  Canvas colour, opacity;
+};
+
+IconImage iconImage(int size) {
+  const int big = size * kSuper * 2;
+  Canvas c(big, big), mask(big, big);
+  const float corner = 0.18f, inset = size <= 16 ? 0.0f : 0.03f;
+  auto insideTile = [&](float u, float v) {
+    const float lo = inset + corner, hi = 1 - inset - corner;
+    const float du = std::max({lo - u, 0.0f, u - hi}), dv = std::max({lo - v, 0.0f, v - hi});
+    return du * du + dv * dv <= corner * corner && u >= inset && v >= inset && u <= 1 - inset && v <= 1 - inset;
+  };
+  paint(mask, 0, 0, 1, 1, insideTile, [](float, float, Rgb) { return Rgb{1, 1, 1}; });
+  paint(c, 0, 0, 1, 1, [](float, float) { return true; },
+        [](float, float v, Rgb) { return mix(Rgb{0.10f, 0.14f, 0.42f}, Rgb{0.98f, 0.55f, 0.22f}, std::pow(v, 1.6f)); });
+  fillCircle(c, 0.74f, 0.70f, 0.16f, Rgb{1.0f, 0.82f, 0.35f});
+  static const float kTops[] = {0.62f, 0.48f, 0.70f, 0.56f, 0.66f};
+  for (int i = 0; i < 5; ++i) {  // the skyline
+    const float u0 = 0.06f + i * 0.18f;
+    fillRect(c, u0, kTops[i], u0 + 0.15f, 1, Rgb{0.12f, 0.10f, 0.18f});
+    if (size >= 32)  // lit windows where there is room for them
+      for (float v = kTops[i] + 0.06f; v < 0.9f; v += 0.09f)
+        fillRect(c, u0 + 0.04f, v, u0 + 0.07f, v + 0.035f, Rgb{1.0f, 0.85f, 0.45f});
+  }
+  planeSilhouette(c, 0.46f, 0.31f, 0.25f, Rgb{0.97f, 0.97f, 1.0f});
+  return {downsample(c, kSuper * 2), downsample(mask, kSuper * 2)};
+}
+
+// An icon file of several sizes, each a 32-bit image with its alpha and the one-bit mask that
+// older readers use, rows bottom-up as in a BMP.
+bool writeIco(const std::string& path, const std::vector<int>& sizes) {
+  std::vector<uint8_t> directory, images;
+  auto put16 = [](std::vector<uint8_t>& out, int v) {
+    out.push_back(uint8_t(v & 255));
+    out.push_back(uint8_t((v >> 8) & 255));
+  };
+  auto put32 = [&](std::vector<uint8_t>& out, uint32_t v) {
+    put16(out, int(v & 0xFFFF));
+    put16(out, int(v >> 16));
+  };
+  const uint32_t headerSize = 6 + 16 * uint32_t(sizes.size());
+  put16(directory, 0);
+  put16(directory, 1);  // an icon
+  put16(directory, int(sizes.size()));
+  for (int size : sizes) {
+    const IconImage icon = iconImage(size);
+    std::vector<uint8_t> image;
+    put32(image, 40);  // BITMAPINFOHEADER, the height counting the mask's rows too
+    put32(image, uint32_t(size));
+    put32(image, uint32_t(size * 2));
+    put16(image, 1);
+    put16(image, 32);
+    for (int i = 0; i < 6; ++i) put32(image, 0);
+    for (int y = size - 1; y >= 0; --y)
+      for (int x = 0; x < size; ++x) {
+        const Rgb p = icon.colour.at(x, y);
+        const float alpha = std::clamp(icon.opacity.at(x, y).r, 0.0f, 1.0f);
+        for (float channel : {p.b, p.g, p.r})
+          image.push_back(uint8_t(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255)));
+        image.push_back(uint8_t(std::lround(alpha * 255)));
+      }
+    const int maskPitch = ((size + 31) / 32) * 4;
+    for (int y = size - 1; y >= 0; --y) {
+      std::vector<uint8_t> row(size_t(maskPitch), 0);
+      for (int x = 0; x < size; ++x)
+        if (icon.opacity.at(x, y).r < 0.5f) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+      image.insert(image.end(), row.begin(), row.end());
+    }
+    directory.push_back(uint8_t(size >= 256 ? 0 : size));
+    directory.push_back(uint8_t(size >= 256 ? 0 : size));
+    directory.push_back(0);  // no palette
+    directory.push_back(0);
+    put16(directory, 1);   // planes
+    put16(directory, 32);  // bits per pixel
+    put32(directory, uint32_t(image.size()));
+    put32(directory, headerSize + uint32_t(images.size()));
+    images.insert(images.end(), image.begin(), image.end());
+  }
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(directory.data(), 1, directory.size(), file) == directory.size();
+  ok = ok && std::fwrite(images.data(), 1, images.size(), file) == images.size();
+  return std::fclose(file) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -619,6 +710,7 @@ int main(int argc, char** argv) {
   ok &= writeJpeg(root + "/data/bb2.jpg", billboardSafety());
   for (int n = 1; n <= 5; ++n) ok &= writeJpeg(root + "/info/" + std::to_string(n) + ".jpg", crateFace(n));
   ok &= writeJpeg(root + "/info/6.jpg", towerFacade());
+  ok &= writeIco(root + "/vantorel.ico", {16, 32, 48});
   if (!ok) std::fprintf(stderr, "writing the images failed\n");
   return ok ? 0 : 1;
 }

@@ -11,13 +11,14 @@ constexpr const char* kHint =
     "Bits:  16,24,32,64\nWidth: 640,800,1024\nHeight:400,600, 768\nFps:   30 (1%cpu/P4)\n"
     "Gravity: 0.005\nBox mass:0.005";
 
-// kind, id, text, x, y, width, height, tab stop, group
+// kind, id, text, x, y, width, height, tab stop, group. OK is the one default button: Enter in
+// any field confirms what was typed (a dialog manager takes the last of several defaults).
 constexpr DialogControl kControls[] = {
     {ControlKind::DefaultPushButton, 1, "OK", 88, 107, 33, 12, true, false},
     {ControlKind::StaticRight, -1, "Bits per pixel", 13, 12, 95, 11, false, true},
     {ControlKind::GroupBox, -1, "", 7, 0, 157, 126, false, false},
     {ControlKind::Edit, kIdBitsPP, "", 119, 8, 40, 14, true, false},
-    {ControlKind::DefaultPushButton, 2, "Cancel", 126, 107, 34, 12, true, false},
+    {ControlKind::PushButton, 2, "Cancel", 126, 107, 34, 12, true, false},
     {ControlKind::StaticRight, -1, "Screen height", 13, 44, 95, 11, false, true},
     {ControlKind::StaticRight, -1, "Screen width", 13, 28, 95, 11, false, true},
     {ControlKind::Edit, kIdScreenWidth, "", 119, 24, 40, 14, true, false},

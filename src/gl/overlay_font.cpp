@@ -28,10 +28,6 @@ bool fontLive = false;
 void buildOverlayFont() {
   presentation.fontListBase = glGenLists(kGlyphCount);
   fontLive = true;
-  // A window system with a font service of its own fills the lists itself.
-  if (platform::buildGlyphLists(presentation.glDeviceContext, "arial", true, kCharHeight,
-                                kFirstCode, kGlyphCount, presentation.fontListBase))
-    return;
   std::vector<platform::GlyphBitmap> glyphs;
   platform::rasterizeGlyphs("arial", true, kCharHeight, kFirstCode, kGlyphCount, glyphs);
 

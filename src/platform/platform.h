@@ -238,13 +238,6 @@ struct GlyphBitmap {
 // pixels. False when no face can be found; out then stays empty.
 bool rasterizeGlyphs(const char* face, bool bold, int charHeight, int first, int count,
                      std::vector<GlyphBitmap>& out);
-// Fills the count display lists from listBase with the glyphs of characters first.. of the
-// named face, each drawing its glyph at the raster position and moving the position on by its
-// advance, with the window system's own font service on the device context (its rendering
-// context current). False when the platform has no such service: the caller then compiles the
-// lists itself from rasterizeGlyphs.
-bool buildGlyphLists(DeviceContext dc, const char* face, bool bold, int charHeight, int first,
-                     int count, unsigned listBase);
 
 // ---------------------------------------------------------------------------------------------
 // Process and time

@@ -89,15 +89,6 @@ class ConfigDialogTest(harness.ServerTestCase):
             return harness.wine_registry_values(self.server, harness.WINE_SETTINGS_KEY)
         return stored_values(self.store_file()) if os.path.exists(self.store_file()) else None
 
-    def confirm(self):
-        """OK, from the last field. Both buttons are default push buttons in the template: GTK
-        takes OK for Return, Windows' dialog manager the last one, Cancel; there Tab wraps
-        round to OK and Space presses it."""
-        if harness.WINDOWS:
-            self.server.xdotool("key", "Tab", "space")
-        else:
-            self.server.xdotool("key", "Return")
-
     def open_dialog(self):
         saver = self.start("vantorel-plain", "/c")
         try:
@@ -133,22 +124,37 @@ class ConfigDialogTest(harness.ServerTestCase):
                          {"bitsPP": 32, "screenWidth": 640, "screenHeight": 480,
                           "dFps": 999999, "sGravity": -1000500, "boxMass": 1999})
 
-    def test_typed_values_are_stored_and_the_show_uses_them(self):
-        saver, window = self.open_dialog()
-        # Bits per pixel: the screen's own depth, which Wine counts as 32 on a 24-bit X screen.
-        bits = 32 if harness.WINDOWS else 24
+    def type_the_values(self, bits):
+        """Types a value into every field, from the first one on."""
         self.type_into_next_field(str(bits))
         self.type_into_next_field("800", tabs=2)    # past Cancel to the screen width
         self.type_into_next_field("600")
         self.type_into_next_field("30")
         self.type_into_next_field("abc")            # gravity
         self.type_into_next_field("0.02")           # box mass
-        self.server.screenshot(self.artifact(f"config_dialog_typed-{harness.COLUMN}.png"), window)
-        self.confirm()
-        self.assertEqual(saver.wait(), 0)
-        self.assertEqual(self.stored(),
-                         {"bitsPP": bits, "screenWidth": 800, "screenHeight": 600, "dFps": 30,
-                          "sGravity": 0, "boxMass": 1999})
+
+    def test_typed_values_are_stored_and_the_show_uses_them(self):
+        # Bits per pixel: the screen's own depth, which Wine counts as 32 on a 24-bit X screen.
+        bits = 32 if harness.WINDOWS else 24
+        typed = {"bitsPP": bits, "screenWidth": 800, "screenHeight": 600, "dFps": 30,
+                 "sGravity": 0, "boxMass": 1999}
+        # Enter in a field confirms what was typed: OK is the dialog's one default button.
+        # Return or Space on the OK button (Tab from the last field wraps round to it) too.
+        ways = {"Return in a field": ["Return"], "keypad Enter in a field": ["KP_Enter"],
+                "Return on OK": ["Tab", "Return"], "Space on OK": ["Tab", "space"]}
+        for name, keys in ways.items():
+            with self.subTest(name):
+                if harness.WINDOWS:
+                    harness.wine(self.server, "reg", "delete", harness.WINE_SETTINGS_KEY, "/f")
+                elif os.path.exists(self.store_file()):
+                    os.remove(self.store_file())
+                saver, window = self.open_dialog()
+                self.type_the_values(bits)
+                self.server.screenshot(
+                    self.artifact(f"config_dialog_typed-{harness.COLUMN}.png"), window)
+                self.server.xdotool("key", *keys)
+                self.assertEqual(saver.wait(), 0)
+                self.assertEqual(self.stored(), typed)
 
         show = self.start("vantorel-plain", "/s")
         shown = self.wait_for_show(show)
@@ -158,6 +164,21 @@ class ConfigDialogTest(harness.ServerTestCase):
         # pacing.desiredFps: the pacing record's third float.
         self.assertEqual(read_float(show.process.pid, harness.program("vantorel-plain"),
                                     "pacing", 8), 30.0)
+
+    @harness.only_in("windows", "GTK sizes a label to its text; the check reads Win32 controls")
+    def test_every_label_shows_whole(self):
+        """Each label's text, drawn as its control draws it in the dialog's font ("MS Sans
+        Serif", 8 points, or what stands in for it), leaves no ink outside the control's box,
+        where it would be cut off."""
+        saver, window = self.open_dialog()
+        self.server.screenshot(self.artifact(f"config_dialog_labels-{harness.COLUMN}.png"),
+                               window)
+        result = harness.wine(self.server, harness.win32_tool("labels"), TITLE,
+                              "MS Sans Serif", "8")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.count("whole"), 7, result.stdout)  # six labels, the hint
+        self.server.xdotool("key", "Escape")
+        self.assertEqual(saver.wait(), 0)
 
     def test_cancel_escape_and_the_close_button_write_nothing(self):
         ways = {

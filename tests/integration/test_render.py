@@ -114,5 +114,66 @@ class ShowDrawsTheCity(harness.ServerTestCase):
         self.assertEqual(saver.hold_key_until_exit(window), 27)
 
 
+def ink_bands(picture, match, region):
+    """The runs of rows in region (x0, y0, x1, y1) that hold at least 3 pixels matching match,
+    top first, each as (first row, last row, the count per row, the set of columns with ink)."""
+    x0, y0, x1, y1 = region
+    bands, current = [], None
+    for y in range(y0, y1):
+        row = y * picture.width * 3
+        columns = {x for x in range(x0, x1) if match(*picture.rgb[row + x * 3:row + x * 3 + 3])}
+        if len(columns) >= 3:
+            if current is None:
+                current = [y, y, [], set()]
+                bands.append(current)
+            current[1] = y
+            current[2].append(len(columns))
+            current[3] |= columns
+        else:
+            current = None
+    return bands
+
+
+def wide_gaps(columns, width=4):
+    """How many runs of at least width columns without ink lie between the first and the last
+    column with ink."""
+    gaps, run = 0, 0
+    for x in range(min(columns), max(columns) + 1):
+        if x in columns:
+            gaps += run >= width
+            run = 0
+        else:
+            run += 1
+    return gaps
+
+
+class OverlayText(harness.ServerTestCase):
+    def test_the_lines_keep_their_spaces_and_descenders(self):
+        """The three overlay lines as a reader sees them, measured the same way on both builds
+        (whose glyphs may differ by a pixel here and there): between words a space leaves a gap
+        of at least 4 empty columns, where letters of a word leave at most 2; the tails of g, p
+        and the brackets reach three rows below the baseline of the first line."""
+        saver = self.start("vantorel-plain", "/s")
+        window = self.wait_for_show(saver)
+        self.server.wait_for_frames(window)  # from the second frame on the text is olive
+        path = self.server.screenshot(self.artifact(f"overlay-{harness.COLUMN}.png"), window)
+        subprocess.run(["convert", path, "-crop", "560x44+40+416", "+repage", "-scale", "200%",
+                        self.artifact(f"overlay_text-{harness.COLUMN}.png")], check=True)
+        picture = Picture(path)
+        w, h = picture.width, picture.height
+        bands = ink_bands(picture, overlay_olive, (0, h * 3 // 4, w, h))
+        self.assertEqual(len(bands), 3, [(b[0], b[1]) for b in bands])
+        # Top to bottom: "sleepTime:[..]fpsNow[..],...,Sensing1[..]" without a space,
+        # "BALLV: velx:[..], vely:[..], velz:[..], desiredZ:[..]" with four,
+        # "BALL : posx:[..], posy:[..], posz:[..], zforce:[..], zinc:[..]" with six.
+        self.assertEqual([wide_gaps(band[3]) for band in bands], [0, 4, 6])
+        # The first line's baseline: its lowest row with ink across most of the line; below
+        # it only the descenders.
+        counts = bands[0][2]
+        baseline = max(i for i, n in enumerate(counts) if n >= max(counts) * 0.4)
+        self.assertEqual(len(counts) - 1 - baseline, 3, counts)
+        self.assertEqual(saver.hold_key_until_exit(window), 27)
+
+
 if __name__ == "__main__":
     harness.main()

@@ -312,6 +312,36 @@ class NoOpenGlNorTheStoredModeTest(NoOpenGlTest):
     SCREEN = (1024, 768, 24)
 
 
+@harness.only_in("windows", "the icon is a resource of the Windows programs")
+class Win32IconTest(SpineTestCase):
+    """The icon the screensaver list and Explorer show for each .scr: the first icon group in
+    the file, at the sizes they ask for, is the picture assets/vantorel.ico holds."""
+
+    def test_each_program_shows_our_icon_at_16_32_and_48_pixels(self):
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets",
+                              "vantorel.ico")
+        for name in ("vantorel-plain", "vantorel-textured"):
+            for index, size in enumerate((16, 32, 48)):
+                with self.subTest(program=name, size=size):
+                    drawn = self.artifact(f"icon-{name}-{size}.ppm")
+                    result = harness.wine(self.server, harness.win32_tool("icon"),
+                                          harness.program(name), str(size), drawn)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.server.run("convert", drawn, self.artifact(f"icon-{name}-{size}.png"))
+                    # The same image flattened on the same grey by ImageMagick: every channel
+                    # within a few steps (rounding of the alpha blend).
+                    expected = subprocess.run(
+                        ["convert", f"{source}[{index}]", "-background", "#B0B0B0", "-alpha",
+                         "remove", "-depth", "8", "rgb:-"],
+                        capture_output=True, check=True).stdout
+                    with open(drawn, "rb") as f:
+                        got = f.read().split(b"\n", 3)[3]
+                    self.assertEqual(len(got), size * size * 3)
+                    self.assertEqual(len(expected), len(got))
+                    worst = max(abs(a - b) for a, b in zip(got, expected))
+                    self.assertLessEqual(worst, 4)
+
+
 class ConfigurationTest(SpineTestCase):
     def test_configuration_switches_open_no_gl_window_and_exit_0(self):
         for args in (["/c"], ["/c:4660"], ["x"], []):

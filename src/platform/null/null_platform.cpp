@@ -124,7 +124,6 @@ void renderPicture(const Picture*, Bitmap*) {}
 void deleteBitmap(Bitmap*) {}
 
 bool rasterizeGlyphs(const char*, bool, int, int, int, std::vector<GlyphBitmap>&) { return false; }
-bool buildGlyphLists(DeviceContext, const char*, bool, int, int, int, unsigned) { return false; }
 
 std::uint32_t tickCount() {
   using namespace std::chrono;

@@ -2,6 +2,8 @@
 // from the same template, see dialog_resource.cpp) and its item calls.
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform/dialog_template.h"
 #include "platform/platform.h"
 
@@ -13,11 +15,42 @@ DialogProcedure running = nullptr;
 
 HWND hwndOf(DialogHandle dialog) { return reinterpret_cast<HWND>(dialog); }
 
+// A right-aligned label drawn flush with its right edge loses its last column where the
+// font's ink reaches a pixel past the width GDI measures for the text (Wine's stand-in for
+// "MS Sans Serif" does so in "Screen width"). Such a one-line label is drawn left-aligned in
+// a box that ends where the label did and starts just before the text, with a pixel to spare.
+BOOL CALLBACK keepRightAlignedTextWhole(HWND control, LPARAM) {
+  char className[16] = {};
+  GetClassNameA(control, className, sizeof className);
+  const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
+  if (lstrcmpiA(className, "Static") != 0 || (style & SS_TYPEMASK) != SS_RIGHT) return TRUE;
+  char text[256] = {};
+  const int length = GetWindowTextA(control, text, sizeof text);
+  if (length <= 0 || std::strchr(text, '\n')) return TRUE;
+  SIZE extent = {};
+  const HDC dc = GetDC(control);
+  const HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  const BOOL measured = GetTextExtentPoint32A(dc, text, length, &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  RECT box = {};
+  GetWindowRect(control, &box);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&box), 2);
+  const LONG width = extent.cx + 1;
+  if (!measured || width > box.right - box.left) return TRUE;
+  SetWindowLongPtrA(control, GWL_STYLE, (style & ~static_cast<LONG_PTR>(SS_TYPEMASK)) | SS_LEFT);
+  SetWindowPos(control, nullptr, box.right - width, box.top, width, box.bottom - box.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  return TRUE;
+}
+
 INT_PTR CALLBACK nativeDialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!running) return FALSE;
   const auto dialog = reinterpret_cast<DialogHandle>(hwnd);
   switch (message) {
     case WM_INITDIALOG:
+      EnumChildWindows(hwnd, keepRightAlignedTextWhole, 0);
       return running(dialog, kDlgInit, static_cast<std::uintptr_t>(wParam),
                      static_cast<std::intptr_t>(lParam)) ? TRUE : FALSE;
     case WM_COMMAND:

@@ -171,10 +171,6 @@ bool swapBuffers(DeviceContext dc) {
   return true;
 }
 
-// GLX's own font lists (glXUseXFont) need the core X fonts and mis-build the space glyph, so
-// the portable code compiles the lists from FreeType's bitmaps instead.
-bool buildGlyphLists(DeviceContext, const char*, bool, int, int, int, unsigned) { return false; }
-
 }  // namespace platform
 
 // Mesa's software renderer sizes a window's buffers from XGetGeometry's answer at the start of
