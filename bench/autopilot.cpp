@@ -11,7 +11,7 @@
 #include "physics/scene.h"
 #include "physics/simulation_step.h"
 #include "settings/settings.h"
-#include "tests/unit/navigation_soak.h"
+#include "tests/unit/core/navigation_soak.h"
 
 namespace {
 
