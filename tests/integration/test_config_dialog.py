@@ -201,6 +201,24 @@ class ConfigDialogTest(harness.ServerTestCase):
         with open(blocker) as f:
             self.assertEqual(f.read(), "x")
 
+    @harness.only_in("linux", "fontconfig decides the Linux dialog's fonts")
+    def test_without_any_font_the_dialog_keeps_its_size_and_says_nothing(self):
+        # fontconfig with no font folder: no font at all is visible to the dialog.
+        config = os.path.join(self.home, "no-fonts.conf")
+        with open(config, "w") as f:
+            f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                    f"<fontconfig><cachedir>{self.home}/font-cache</cachedir></fontconfig>\n")
+        self.server.env["FONTCONFIG_FILE"] = config
+        saver, window = self.open_dialog()
+        x, y, width, height = self.server.geometry(window)
+        self.server.screenshot(self.artifact("config_dialog_without_fonts.png"), window)
+        self.assertLessEqual(width, self.SCREEN[0])
+        self.assertLessEqual(height, self.SCREEN[1])
+        self.assertAlmostEqual(width / height, 269 / 130, delta=0.3)
+        self.server.xdotool("key", "Escape")
+        self.assertEqual(saver.wait(), 0)
+        self.assertEqual(saver.stderr(), "")
+
 
 if __name__ == "__main__":
     harness.main()
