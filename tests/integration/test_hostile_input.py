@@ -70,7 +70,8 @@ class Case:
     action: str = "exit"
     frames: int = 1
     code: int = 0
-    said: tuple = ()  # texts its standard error must hold
+    said: tuple = ()  # texts its standard error must hold ({folder}: the settings folder)
+    boxes: tuple = ()  # titles of message boxes the user must have been shown
     check: object = None  # function(test, folder) run on the settings folder afterwards
 
 
@@ -133,6 +134,18 @@ def damaged_kept_aside(test, folder):
     test.assertIn("bitsPP=dword:24\n", text)  # read before the damage, shown and saved again
 
 
+def make_byte_order_mark(folder):
+    with open(os.path.join(folder, "settings.ini"), "wb") as f:
+        f.write(b"\xef\xbb\xbf" + store(bitsPP=24, screenWidth=800).encode())
+
+
+def read_whole(test, folder):
+    test.assertEqual(sorted(os.listdir(folder)), ["settings.ini"])  # nothing kept aside
+    with open(os.path.join(folder, "settings.ini")) as f:
+        text = f.read()
+    test.assertIn("bitsPP=dword:24\nscreenWidth=dword:800\n", text)  # shown and saved again
+
+
 def link_written_through(test, folder):
     path = os.path.join(folder, "settings.ini")
     test.assertTrue(stat.S_ISLNK(os.lstat(path).st_mode))
@@ -180,9 +193,16 @@ CASES = [
          env={"XDG_CONFIG_HOME": "{home}/plain-file/config"}, action="ok",
          said=(NOT_SAVED, "plain-file/config can't be made (Not a directory).")),
     Case("a settings.ini damaged in its middle: OK", ("/c",), settings=make_damaged,
-         action="ok", said=("is damaged; it is kept as",), check=damaged_kept_aside),
+         action="ok", boxes=("Settings",),
+         said=("Settings: {folder}/settings.ini is damaged; it is kept as "
+               "{folder}/settings.ini.damaged, and the values read before the damage were "
+               "saved with the new ones.",),
+         check=damaged_kept_aside),
     Case("settings.ini as a link to a file elsewhere: OK", ("/c",), settings=make_link,
          action="ok", check=link_written_through),
+    # Settings files as editors leave them, and what the user is told of one kept aside.
+    Case("a settings.ini that starts with a byte order mark: OK", ("/c",),
+         settings=make_byte_order_mark, action="ok", check=read_whole),
     # What stands in an image's place.
     Case("a FIFO as an image", ("/s",), program="vantorel-textured",
          image=("data/lowres.bmp", "fifo"), said=(INIT_FAILED,)),
@@ -310,11 +330,12 @@ class HostileInputTest(harness.ServerTestCase):
             case.settings(folder)
         return env
 
-    def answer_boxes(self):
+    def answer_boxes(self, answered):
         """Confirms whatever message box is up: the question about the video mode (Yes), an
-        error (OK). The keys are safe to repeat."""
-        for title in ("GL", "ERROR", "OpenGL! ERROR"):
+        error or a notice (OK). The keys are safe to repeat. Adds the titles to answered."""
+        for title in ("GL", "ERROR", "OpenGL! ERROR", "Settings"):
             for box in self.server.find_windows(title):
+                answered.add(title)
                 self.server.xdotool("windowfocus", "--sync", str(box), check=False)
                 self.server.xdotool("key", "--window", str(box), "Return", check=False)
 
@@ -338,6 +359,7 @@ class HostileInputTest(harness.ServerTestCase):
         # Generous: GTK under the sanitizers, or 1500 frames of an ASan build, on a busy machine.
         deadline = time.time() + (240 if case.frames > 1 else 60)
         titles = []
+        answered = set()
         while run.alive() and time.time() < deadline:
             if case.action == "term":
                 running = (self.server.find_windows(DIALOG) if "/c" in case.args
@@ -350,7 +372,7 @@ class HostileInputTest(harness.ServerTestCase):
                     # OK is the default button: Return presses it once GTK has the focus.
                     self.server.xdotool("windowfocus", "--sync", str(dialog), check=False)
                     self.server.xdotool("key", "--window", str(dialog), "Return", check=False)
-            self.answer_boxes()
+            self.answer_boxes(answered)
             time.sleep(0.1)
         try:
             code = run.process.wait(timeout=max(5, deadline - time.time()))
@@ -362,7 +384,9 @@ class HostileInputTest(harness.ServerTestCase):
         run.stop()
         self.assertEqual(code, case.code, said)
         for text in case.said:
-            self.assertIn(text, said)
+            self.assertIn(text.replace("{folder}", self.settings_folder()), said)
+        for title in case.boxes:
+            self.assertIn(title, answered)
         for fault in FAULTS:
             self.assertNotIn(fault, said)
         self.assertLess(run.peak_kib, MEMORY_LIMIT_KIB)
