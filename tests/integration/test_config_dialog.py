@@ -202,23 +202,43 @@ class ConfigDialogTest(harness.ServerTestCase):
             self.assertEqual(f.read(), "x")
 
     @harness.only_in("linux", "fontconfig decides the Linux dialog's fonts")
-    def test_without_any_font_the_dialog_keeps_its_size_and_says_nothing(self):
+    def test_without_any_font_the_dialog_and_its_box_keep_their_size_and_say_nothing(self):
         # fontconfig with no font folder: no font at all is visible to the dialog.
         config = os.path.join(self.home, "no-fonts.conf")
         with open(config, "w") as f:
             f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
                     f"<fontconfig><cachedir>{self.home}/font-cache</cachedir></fontconfig>\n")
         self.server.env["FONTCONFIG_FILE"] = config
+        # A damaged store, so that OK also shows a box.
+        store = self.store_file()
+        os.makedirs(os.path.dirname(store))
+        with open(store, "w") as f:
+            f.write(STORE_KEY + "\nbitsPP=dword:oops\n")
         saver, window = self.open_dialog()
-        x, y, width, height = self.server.geometry(window)
+        width, height = self.server.geometry(window)[2:]
         self.server.screenshot(self.artifact("config_dialog_without_fonts.png"), window)
         self.assertLessEqual(width, self.SCREEN[0])
         self.assertLessEqual(height, self.SCREEN[1])
         self.assertAlmostEqual(width / height, 269 / 130, delta=0.3)
-        self.server.xdotool("key", "Escape")
-        self.assertEqual(saver.wait(), 0)
-        self.assertEqual(saver.stderr(), "")
 
+        self.server.xdotool("key", "Return")
+        box = self.server.wait_for_window("Settings")
+        self.server.wait_until_drawn(box)
+        self.server.screenshot(self.artifact("settings_box_without_fonts.png"))
+        width, height = self.server.geometry(box)[2:]
+        self.assertLessEqual(width, self.SCREEN[0])
+        self.assertLessEqual(height, self.SCREEN[1])
+
+        def answered():
+            self.server.xdotool("windowfocus", "--sync", str(box), check=False)
+            self.server.xdotool("key", "--window", str(box), "Return", check=False)
+            return not saver.alive()
+        harness.wait_until(answered, step=0.3)
+        self.assertEqual(saver.wait(), 0)
+        # Only the box's own text: no warning about windows X can't show.
+        self.assertEqual(saver.stderr().splitlines(),
+                         [f"Settings: {store} is damaged; it is kept as {store}.damaged, and the "
+                          "values read before the damage were saved with the new ones."])
 
 if __name__ == "__main__":
     harness.main()

@@ -88,17 +88,6 @@ bool measureBaseUnits(GtkWidget* window, const PangoFontDescription* font, int& 
   return true;
 }
 
-// A frame that holds a control to its template size whatever size the control asks for: the
-// control's text, drawn without a font, would otherwise stretch the dialog a million pixels.
-GtkWidget* clippedToItsPlace(GtkWidget* control) {
-  GtkWidget* frame = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(frame), GTK_POLICY_EXTERNAL,
-                                 GTK_POLICY_EXTERNAL);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(frame), GTK_SHADOW_NONE);
-  gtk_container_add(GTK_CONTAINER(frame), control);
-  return frame;
-}
-
 // units * base / divisor, rounded to the nearest pixel as MulDiv does.
 int toPixels(int units, int base, int divisor) {
   const long long product = static_cast<long long>(units) * base * 2;
@@ -266,7 +255,7 @@ std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedu
       y += baseHeight / 2;
       height -= baseHeight / 2;
     }
-    GtkWidget* placed = fontFound ? widget : clippedToItsPlace(widget);
+    GtkWidget* placed = fontFound ? widget : heldToItsSize(widget);
     gtk_widget_set_size_request(placed, std::max(width, 1), std::max(height, 1));
     gtk_fixed_put(GTK_FIXED(fixed), placed, x, y);
     dialog.items.push_back(DialogItem{control.id, control.kind, widget});
