@@ -201,22 +201,32 @@ class ConfigDialogTest(harness.ServerTestCase):
         with open(blocker) as f:
             self.assertEqual(f.read(), "x")
 
-    @harness.only_in("linux", "fontconfig decides the Linux dialog's fonts")
-    def test_without_any_font_the_dialog_and_its_box_keep_their_size_and_say_nothing(self):
+    @harness.only_in("linux", "fontconfig and a settings file are the Linux dialog's")
+    def test_ok_over_a_damaged_store_shows_a_box_on_screen_with_or_without_fonts(self):
         # fontconfig with no font folder: no font at all is visible to the dialog.
-        config = os.path.join(self.home, "no-fonts.conf")
-        with open(config, "w") as f:
+        no_fonts = os.path.join(self.home, "no-fonts.conf")
+        with open(no_fonts, "w") as f:
             f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
                     f"<fontconfig><cachedir>{self.home}/font-cache</cachedir></fontconfig>\n")
-        self.server.env["FONTCONFIG_FILE"] = config
-        # A damaged store, so that OK also shows a box.
+        for fonts, config in (("with fonts", None), ("without fonts", no_fonts)):
+            with self.subTest(fonts):
+                if config:
+                    self.server.env["FONTCONFIG_FILE"] = config
+                self.ok_over_a_damaged_store(fonts.replace(" ", "_"))
+
+    def ok_over_a_damaged_store(self, name):
+        """OK over a damaged store: the dialog and the box that names the copy kept aside fit
+        the screen, and nothing but the box's text reaches standard error."""
         store = self.store_file()
-        os.makedirs(os.path.dirname(store))
+        os.makedirs(os.path.dirname(store), exist_ok=True)
+        for kept in (store, store + ".damaged"):
+            if os.path.exists(kept):
+                os.remove(kept)
         with open(store, "w") as f:
             f.write(STORE_KEY + "\nbitsPP=dword:oops\n")
         saver, window = self.open_dialog()
         width, height = self.server.geometry(window)[2:]
-        self.server.screenshot(self.artifact("config_dialog_without_fonts.png"), window)
+        self.server.screenshot(self.artifact(f"config_dialog_{name}.png"), window)
         self.assertLessEqual(width, self.SCREEN[0])
         self.assertLessEqual(height, self.SCREEN[1])
         self.assertAlmostEqual(width / height, 269 / 130, delta=0.3)
@@ -224,10 +234,10 @@ class ConfigDialogTest(harness.ServerTestCase):
         self.server.xdotool("key", "Return")
         box = self.server.wait_for_window("Settings")
         self.server.wait_until_drawn(box)
-        self.server.screenshot(self.artifact("settings_box_without_fonts.png"))
-        width, height = self.server.geometry(box)[2:]
-        self.assertLessEqual(width, self.SCREEN[0])
-        self.assertLessEqual(height, self.SCREEN[1])
+        self.server.screenshot(self.artifact(f"settings_box_{name}.png"))
+        x, y, width, height = self.server.geometry(box)
+        self.assertLessEqual(x + width, self.SCREEN[0])
+        self.assertLessEqual(y + height, self.SCREEN[1])
 
         def answered():
             self.server.xdotool("windowfocus", "--sync", str(box), check=False)

@@ -6,6 +6,9 @@
 namespace platform::gtk {
 namespace {
 
+// Characters a line of a box's text holds at most before it wraps.
+constexpr int kWrapWidthChars = 60;
+
 // The place a box's text and button captions keep when no font is there to draw them.
 constexpr int kUnreadableTextWidth = 300;
 constexpr int kUnreadableTextHeight = 60;
@@ -47,6 +50,11 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
                      FALSE, FALSE, 0);
   GtkWidget* label = gtk_label_new(text);
   gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  // A long text (one naming files by their full paths) wraps rather than widen the box past
+  // the screen's edge, where its button would be out of reach.
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), kWrapWidthChars);
   if (!fontVisible(box)) {
     // Text can't be drawn without a font; the box keeps a size X can show.
     label = heldToItsSize(label);
