@@ -38,6 +38,12 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
   int outerWidth = width, outerHeight = height;
   presentation.fullscreen = fullscreenRequested;
 
+  // Said first: no display mode, window or question can help a display without OpenGL.
+  if (!platform::openGlAvailable()) {
+    showError("This display has no OpenGL.");
+    return false;
+  }
+
   if (!platform::registerWindowClass(kClassName, procedure)) {
     showError("Failed To Register The Window Class.");
     return false;

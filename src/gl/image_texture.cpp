@@ -42,10 +42,11 @@ bool loadImageTexture(const char* folder, const char* path, GLuint* slot) {
 
   GLint glMaxTexDim = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMaxTexDim);
+  const int maxSide = glMaxTexDim < kMaxTextureSide ? glMaxTexDim : kMaxTextureSide;
   int width = 0, height = 0;
   platform::getPictureSize(pPicture, width, height);
-  width = textureSide(width, glMaxTexDim);
-  height = textureSide(height, glMaxTexDim);
+  width = textureSide(width, maxSide);
+  height = textureSide(height, maxSide);
 
   unsigned char* pBits = nullptr;
   platform::Bitmap* bitmap = platform::createBitmap(width, height, &pBits);
@@ -54,6 +55,9 @@ bool loadImageTexture(const char* folder, const char* path, GLuint* slot) {
     return false;
   }
   platform::renderPicture(pPicture, bitmap);
+  // The decoded picture (an 8K one is 100 MB) is not needed once it is drawn: it goes before
+  // GL takes its own copy of the bitmap.
+  platform::releasePicture(pPicture);
 
   // Blue, green, red, unused becomes red, green, blue, 255, in the bitmap's own memory.
   const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -72,7 +76,6 @@ bool loadImageTexture(const char* folder, const char* path, GLuint* slot) {
   glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pBits);
 
   platform::deleteBitmap(bitmap);
-  platform::releasePicture(pPicture);
   return true;
 }
 

@@ -15,6 +15,13 @@ extern TextureSlots textures;
 // Loads path (relative to folder, which ends in a separator, unless it contains "http://") into
 // a new texture named into *slot; true on success, with the texture left bound.
 bool loadImageTexture(const char* folder, const char* path, GLuint* slot);
+// The largest texture side a picture is given, below GL_MAX_TEXTURE_SIZE when that is larger.
+// The textures live as long as the window, and a software renderer keeps 4 bytes a texel for
+// them: twelve pictures of an 8K screen's size would hold 1.2 GB at GL's own limit (16384 on
+// Mesa), 200 MB at most at this one. The images the program ships are 512 pixels at most; a
+// larger texture would add detail only where one surface fills most of a screen over 2048
+// pixels wide.
+constexpr int kMaxTextureSide = 2048;
 // The power-of-two side for a picture side, given the largest texture side allowed.
 inline int textureSide(int side, int maxSide) {
   if (side > maxSide) return maxSide;

@@ -102,6 +102,10 @@ struct PixelFormatRequest {
 int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request);
 bool setPixelFormat(DeviceContext dc, int format);
 
+// False when the display offers OpenGL to no window at all (an X server without GLX, a
+// Windows display with no pixel format that supports OpenGL), whatever the window.
+bool openGlAvailable();
+
 RenderContext createRenderContext(DeviceContext dc);
 // Makes rc current on this thread; makeCurrent(0, 0) detaches the current context.
 bool makeCurrent(DeviceContext dc, RenderContext rc);
@@ -115,6 +119,11 @@ void setWindowTitle(WindowHandle window, const char* title);
 WindowHandle desktopWindow();
 // The client size of any window on the display, ours or another program's.
 bool getClientSize(WindowHandle window, int& width, int& height);
+// What another program's window is to us: one we can draw inside; gone (no window has that id
+// any more, or never had: the window system can't tell the two apart); or something that exists
+// but can't hold a drawing (an input-only window, a pixmap).
+enum class HostWindowState { Drawable, Gone, NotDrawable };
+HostWindowState hostWindowState(WindowHandle window);
 
 // Takes one message from the queue without waiting; false when the queue is empty.
 bool peekMessage(Message& message);
@@ -141,6 +150,10 @@ enum class MessageBoxIcon { Exclamation, Stop, Information };
 enum class MessageBoxResult { Ok, Yes, No };
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon icon);
+// Whether a person may be asked: when not (inside a screensaver host, where the screen may be
+// locked and nobody can answer), no box is shown, the text goes to standard error only, and a
+// question answers No. Told once by the entry, before anything can show a box; shown by default.
+void setMessageBoxesShown(bool shown);
 
 // ---------------------------------------------------------------------------------------------
 // Modal dialogs built from a template (see dialog_template.h)

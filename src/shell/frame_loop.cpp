@@ -16,7 +16,7 @@
 
 FrameEnd runFrame() {
   applyHeldKeys();
-  const PaceStep pace = paceFrameAt(platform::tickCount());
+  const PaceStep pace = paceFrameBy(launch.pacingRule, platform::tickCount());
   if (pace.title) platform::setWindowTitle(presentation.glWindow, pace.title);
   platform::sleepMilliseconds(pace.sleepMilliseconds);
   updateFlight(pacing.fpsNow);

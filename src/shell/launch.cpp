@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "settings/settings.h"
@@ -115,13 +116,18 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
   Launch result;
   result.mode = SaverMode::Host;
   result.title = "Vantorel";
+  result.asksPerson = false;
   result.readsSettings = true;
+  result.pacingRule = PacingRule::FrameDeadline;
+  result.overridesFps = true;
+  result.fps = kHostFps;
   result.programName = programName;
   enum class Target { Unnamed, Root, Id, Own } target = Target::Unnamed;
   platform::WindowHandle named = 0;
   auto fail = [&](const char* argument) {
     Launch bad;
     bad.mode = SaverMode::Usage;
+    bad.asksPerson = false;
     bad.badArgument = argument;
     bad.programName = programName;
     return bad;
@@ -151,10 +157,17 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
         target = Target::Id;
         break;
       case HostWord::Fps:
-        // A rate the pacing can aim at: at least one frame a second.
-        if (!parseReal(value, real) || real < 1.0f || real > 1000000.0f) return fail(value);
-        result.overridesFps = true;
-        result.fps = real;
+        if (std::strcmp(value, "stored") == 0) {
+          result.overridesFps = false;  // the stored setting's rate, as the show reads it
+        } else if (std::strcmp(value, "max") == 0) {
+          result.overridesFps = true;  // as fast as it draws: no frame ever waits
+          result.fps = std::numeric_limits<float>::infinity();
+        } else {
+          // A rate the pacing can aim at: at least one frame a second.
+          if (!parseReal(value, real) || real < 1.0f || real > 1000000.0f) return fail(value);
+          result.overridesFps = true;
+          result.fps = real;
+        }
         break;
       case HostWord::Gravity:
         if (!parseReal(value, real) || std::fabs(real) > 1000.0f) return fail(value);
@@ -246,23 +259,27 @@ Launch parseArguments(int argc, const char* const* argv, const char* hostWindowV
 void formatUsage(const Launch& l, char* text, int capacity) {
   std::snprintf(text, static_cast<std::size_t>(capacity),
                 "%s: not understood: '%s'; usage: %s [--root | --window-id ID | --window] "
-                "[--fps N] [--gravity X] [--box-mass X] [--no-overlay], or /s, /p ID, /c\n",
+                "[--fps N|max|stored] [--gravity X] [--box-mass X] [--no-overlay], or /s, /p ID, "
+                "/c\n",
                 l.programName, l.badArgument, l.programName);
 }
 
 void formatHelp(const Launch& l, char* text, int capacity) {
   const Settings defaults;
   std::snprintf(text, static_cast<std::size_t>(capacity),
-                "usage: %s [--root | --window-id ID | --window] [--fps N] [--gravity X] "
-                "[--box-mass X] [--no-overlay]\n"
+                "usage: %s [--root | --window-id ID | --window] [--fps N|max|stored] "
+                "[--gravity X] [--box-mass X] [--no-overlay]\n"
                 "       %s /s | /p ID | /c\n"
                 "  --root          draw in $XSCREENSAVER_WINDOW, else in the desktop window\n"
                 "  --window-id ID  draw in window ID (decimal or 0x hexadecimal)\n"
                 "  --window        draw in a window of its own\n"
-                "  --fps N         desired frames per second (default: the stored setting, %d)\n"
+                "  --fps N         frames per second, held from the first frame (default: %g)\n"
+                "  --fps max       as many frames as it can draw\n"
+                "  --fps stored    the stored settings' frame rate (%d unless changed with /c)\n"
                 "  --gravity X     gravity along z (default: the stored setting, %g)\n"
                 "  --box-mass X    mass of each box (default: the stored setting, %g)\n"
                 "  --no-overlay    no text over the scene\n",
-                l.programName, l.programName, static_cast<int>(defaults.dFps),
+                l.programName, l.programName, static_cast<double>(kHostFps),
+                static_cast<int>(defaults.dFps),
                 static_cast<double>(defaults.sGravity), static_cast<double>(defaults.boxMass));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/frame_pacing.h"
 
 // Host: drawn inside a screensaver host's window (or a window of its own), the host owning the
 // session. Usage: the arguments were not understood (exit code 2). Help: the options were asked for.
@@ -23,11 +24,18 @@ struct Launch {
   bool exitOnMouse = false;
   // Escape ends the program at the end of the frame.
   bool exitOnEscape = false;
+  // A person may be asked: message boxes wait for an answer. Not in the host grammar, where
+  // the screen may be locked and nobody can answer: every message goes to standard error only.
+  bool asksPerson = true;
 
   // Host mode without a named window: the desktop's own window is the host.
   bool drawsOnDesktop = false;
+  // How the frames are paced: the show and the preview steer their sleep every ten seconds; a
+  // host's run sleeps until each frame is due, so the rate it is given holds from the start.
+  PacingRule pacingRule = PacingRule::SteerEveryTenSeconds;
   // Values given on the command line override the stored ones for this run only; nothing is
-  // written back.
+  // written back. A host's run paces at kHostFps unless its command line says otherwise
+  // ("--fps stored" reads the stored rate instead; "--fps max" is an infinite rate).
   bool overridesFps = false;
   float fps = 0.0f;
   bool overridesGravity = false;
@@ -39,6 +47,10 @@ struct Launch {
   const char* badArgument = "";
   const char* programName = "vantorel";
 };
+
+// The frame rate of a run inside an X11 screensaver host that names none: a screensaver runs
+// while nobody watches, often on a laptop.
+constexpr float kHostFps = 30.0f;
 
 // The mode named by the command line's second character (the first is not looked at):
 // p or P preview, s or S show, anything else (also a line shorter than two) configuration.
@@ -53,7 +65,8 @@ Launch parseLaunch(const char* commandLine);
 
 // Reads the program's arguments (argv[0] is its name) and $XSCREENSAVER_WINDOW (null when unset).
 // A first argument that is one of the X11 host's words (--root, --window-id ID, --window,
-// --fps N, --gravity X, --box-mass X, --no-overlay, --help; each also with one dash) or starts
+// --fps N|max|stored, --gravity X, --box-mass X, --no-overlay, --help; each also with one dash)
+// or starts
 // with two dashes, or no argument at all while the variable is set, selects the host grammar,
 // where every argument must be one of those words; anything else is the switch grammar of
 // parseLaunch, the arguments joined by blanks.

@@ -42,6 +42,7 @@ int saverMain(const Launch& launchValue) {
   moduleDirectory[0] = '\0';
   if (platform::moduleFileName(path, sizeof path)) directoryOf(path, moduleDirectory, kPathCapacity);
   launch = launchValue;
+  platform::setMessageBoxesShown(launch.asksPerson);
 
   if (launch.mode == SaverMode::Usage || launch.mode == SaverMode::Help) {
     char text[1024];
@@ -67,6 +68,22 @@ int saverMain(const Launch& launchValue) {
       bits = settings.bitsPP;
     }
     if (launch.drawsOnDesktop) launch.hostWindow = platform::desktopWindow();
+    if (launch.mode == SaverMode::Host && launch.hostWindow) {
+      // A host's window that went before we could draw in it ends the run as its going away
+      // later would. One that can never be drawn in is the caller's mistake, and says so.
+      const platform::HostWindowState state = platform::hostWindowState(launch.hostWindow);
+      const unsigned long id = static_cast<unsigned long>(launch.hostWindow);
+      if (state == platform::HostWindowState::Gone) {
+        std::fprintf(stderr, "%s: no window 0x%lx (it has gone): nothing to draw in\n",
+                     launch.programName, id);
+        return 0;
+      }
+      if (state == platform::HostWindowState::NotDrawable) {
+        std::fprintf(stderr, "%s: 0x%lx can't be drawn in: an input-only window, or no window\n",
+                     launch.programName, id);
+        return 1;
+      }
+    }
     if (launch.hostWindow) platform::getClientSize(launch.hostWindow, width, height);
     // A preview without a usable handle still asks for a child window, which then fails.
     const bool child = launch.mode == SaverMode::Preview || launch.hostWindow != 0;

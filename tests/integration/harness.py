@@ -157,11 +157,12 @@ def launch(name, args, env, cwd=None, stderr=None):
 class XServer:
     """A private X server (Xvfb) on a free display number, ended on stop()."""
 
-    def __init__(self, width=640, height=480, depth=24):
+    def __init__(self, width=640, height=480, depth=24, options=()):
         # -noreset: by default the server resets whenever its last client leaves, and a
         # program connecting right then (the show started after the dialog ended) is refused.
+        # options: more of Xvfb's, such as ("-extension", "GLX") for a display without OpenGL.
         self._start(["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp",
-                     "-noreset"])
+                     "-noreset", *options])
 
     def _start(self, command):
         """Starts the server on a free display number that it reports through -displayfd."""
@@ -284,6 +285,53 @@ class XServer:
         """A window property as xprop prints it ("" when it is not set)."""
         out = self.run("xprop", "-id", str(window), name, check=False)
         return "" if "not found" in out or "no such atom" in out else out.strip()
+
+
+# The textured set's images that are JPEGs, and its GIF.
+SET_JPEGS = ("data/bb1.jpg", "data/bb2.jpg") + tuple(f"info/{n}.jpg" for n in range(1, 7))
+SET_GIF = "data/bb3.gif"
+_largest_pictures = {}
+
+
+def largest_pictures():
+    """(JPEG bytes, GIF bytes): the largest pictures the program accepts, within its 2^25-pixel
+    limit: a 7680 x 4320 JPEG (an 8K screen) in colour and an 8192 x 4096 GIF. ImageMagick
+    draws them once per test process."""
+    if not _largest_pictures:
+        for kind, size, picture in (("jpg", "7680x4320", "gradient:navy-gold"),
+                                    ("gif", "8192x4096", "pattern:checkerboard")):
+            _largest_pictures[kind] = subprocess.run(
+                ["convert", "-size", size, picture, "-quality", "80", f"{kind}:-"],
+                capture_output=True, check=True, timeout=300).stdout
+    return _largest_pictures["jpg"], _largest_pictures["gif"]
+
+
+def animated_gif(frames, width, height):
+    """A GIF of frames images of width x height, the first red, all alike: ImageMagick draws
+    one and it is repeated."""
+    one = subprocess.run(["convert", "-size", f"{width}x{height}", "xc:red", "gif:-"],
+                         capture_output=True, check=True, timeout=60).stdout
+    flags = one[10]
+    start = 13 + (3 * (2 << (flags & 7)) if flags & 0x80 else 0)
+    return one[:start] + one[start:-1] * frames + b";"
+
+
+def peak_memory_kib(pattern):
+    """The largest peak resident memory (VmHWM) so far among the running processes whose
+    command line holds pattern (under Wine a .scr runs in a process of Wine's own)."""
+    peak = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if pattern.encode() not in f.read():
+                    continue
+            with open(f"/proc/{pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+    return peak
 
 
 def region_extremes(path, x, y, width, height, which="maxima"):
@@ -421,9 +469,10 @@ class ServerTestCase(unittest.TestCase):
     private settings folder, both removed afterwards."""
 
     SCREEN = (640, 480, 24)
+    SERVER_OPTIONS = ()  # more of Xvfb's options, e.g. ("-extension", "GLX") for no OpenGL
 
     def setUp(self):
-        self.server = XServer(*self.SCREEN)
+        self.server = XServer(*self.SCREEN, options=self.SERVER_OPTIONS)
         self.addCleanup(self.server.stop)
         self.home = tempfile.mkdtemp(prefix="vantorel-test-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)

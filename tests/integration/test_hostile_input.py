@@ -3,6 +3,7 @@ standing in the settings file's or an image's place, command lines and environme
 each case runs the real program on a private X server and says how it must end (or that it
 keeps running), what it says on standard error, and that its memory stays bounded."""
 
+import contextlib
 import dataclasses
 import os
 import shutil
@@ -63,16 +64,25 @@ class Case:
     # An image of the textured build replaced: (path below the program, bytes or "fifo",
     # "folder" or "device").
     image: tuple = None
+    # Images replaced by pictures: a function giving {path below the program: bytes}.
+    images: object = None
     env: dict = dataclasses.field(default_factory=dict)  # a None value unsets the variable
     nobody: bool = False  # run as an unprivileged user, so permission bits bind
     # "exit": it ends by itself (boxes answered); "ok": OK is pressed in the dialog first;
     # "term": SIGTERM once it runs (the dialog is up, or the show has drawn `frames`).
     action: str = "exit"
     frames: int = 1
+    patience: int = 0  # seconds it may take to get there; 0: 60, or 240 for many frames
     code: int = 0
     said: tuple = ()  # texts its standard error must hold ({folder}: the settings folder)
     boxes: tuple = ()  # titles of message boxes the user must have been shown
     check: object = None  # function(test, folder) run on the settings folder afterwards
+    # False: nobody may be asked (a screensaver host's run): no box may open, none is answered.
+    asks: bool = True
+    # vantorel-gtk.so beside the program replaced: a function(module's bytes) -> damaged bytes.
+    module: object = None
+    # More of Xvfb's options for a server of the case's own, e.g. a display without OpenGL.
+    server: tuple = ()
 
 
 def make_fifo(folder):
@@ -159,10 +169,18 @@ def link_written_through(test, folder):
     test.assertIn("screenWidth=dword:640\n", text)
 
 
+def largest_image_set():
+    """The costliest images the textured show accepts: each within the 2^25-pixel limit. They
+    used to make it peak at 1.5 GB, the textures alone at GL's limit holding 1.2 GB."""
+    jpeg, gif = harness.largest_pictures()
+    return {**{path: jpeg for path in harness.SET_JPEGS}, harness.SET_GIF: gif}
+
+
 NOT_SAVED = "ERROR: The Settings Were Not Saved.\n"
 NO_DISPLAY = "vantorel: can't open the display"
 INIT_FAILED = "OpenGL! ERROR: Initialization Failed."
 NO_WINDOW = "ERROR: Window Creation Error."
+BOX_TITLES = ("GL", "ERROR", "OpenGL! ERROR", "Settings")
 
 CASES = [
     # Stored settings values.
@@ -217,6 +235,10 @@ CASES = [
          said=(INIT_FAILED,)),
     Case("54 bytes of BMP declaring 23170 x 23170", ("/s",), program="vantorel-textured",
          image=("data/map.bmp", bmp_headers(23170, 23170)), said=(INIT_FAILED,)),
+    # Pictures within the limits, as large as they may be.
+    Case("every JPEG of the set 7680 x 4320 and the GIF 8192 x 4096: the show", ("/s",),
+         program="vantorel-textured", images=largest_image_set, action="term",
+         patience=600),
     # Command lines.
     Case("a preview whose parent id overflows", ("/p", "18446744073709551617"),
          said=(NO_WINDOW,)),
@@ -231,6 +253,57 @@ CASES = [
          said=(NO_DISPLAY + ' ":1999"',)),
     Case("a DISPLAY with no server: the dialog", ("/c",), env={"DISPLAY": ":1999"},
          said=(NO_DISPLAY + ' ":1999"',)),
+]
+
+
+# Hosts and displays that can't give the program what it needs, and a damaged dialog module.
+# Arguments and environment values may name X resources made for the case: {host} a mapped
+# window, {gone} a window already destroyed, {input_only} a mapped input-only window, {pixmap}.
+# Inside a host (the host grammar) nothing may wait for a person: each message goes to standard
+# error only and the program ends; the preview's and the show's boxes stay, someone is there.
+GONE = "no window"
+NOT_DRAWABLE = "can't be drawn in"
+NO_GL = "ERROR: This display has no OpenGL."
+NO_GLX = ("-extension", "GLX")
+CUT_SHORT = "vantorel-gtk.so: the file is cut short"
+
+
+def first_bytes(count):
+    return lambda module: module[:count]
+
+
+CASES += [
+    Case("the host's window is already gone", ("--root",), env={"XSCREENSAVER_WINDOW": "{gone}"},
+         asks=False, said=(GONE,)),
+    Case("--window-id of a window already gone", ("--window-id", "{gone}"), asks=False,
+         said=(GONE,)),
+    Case("--window-id 4294967295", ("--window-id", "4294967295"), asks=False, said=(GONE,)),
+    Case("XSecureLock's way with a window id that names nothing", (),
+         env={"XSCREENSAVER_WINDOW": "0xffffffff"}, asks=False, said=(GONE,)),
+    Case("the host's window is input-only", ("--root",),
+         env={"XSCREENSAVER_WINDOW": "{input_only}"}, asks=False, code=1, said=(NOT_DRAWABLE,)),
+    Case("--window-id of a pixmap", ("--window-id", "{pixmap}"), asks=False, code=1,
+         said=(NOT_DRAWABLE,)),
+    Case("a host run whose window can't be made", ("--window",), settings=store(screenWidth=0),
+         asks=False, said=(NO_WINDOW,)),
+    Case("a host run whose image is a FIFO", ("--root",), program="vantorel-textured",
+         image=("data/lowres.bmp", "fifo"), env={"XSCREENSAVER_WINDOW": "{host}"}, asks=False,
+         said=(INIT_FAILED,)),
+    Case("a preview of a pixmap keeps its box", ("/p", "{pixmap}"), said=(NO_WINDOW,)),
+    Case("a cut-short module: the dialog", ("/c",), module=first_bytes(4096), said=(CUT_SHORT,)),
+    Case("a cut-short module: a message box", ("/p", "{gone}"), module=first_bytes(0x5000),
+         said=(CUT_SHORT, NO_WINDOW)),
+    Case("a cut-short module: the windowed-mode question", ("/s",),
+         settings=store(screenWidth=800, screenHeight=600), module=first_bytes(4096),
+         said=(CUT_SHORT, "ERROR: Program Will Now Close.")),
+    Case("no OpenGL: the show", ("/s",), server=NO_GLX, said=(NO_GL,)),
+    Case("no OpenGL: the show at a size the screen lacks", ("/s",), server=NO_GLX,
+         settings=store(screenWidth=800, screenHeight=600), said=(NO_GL,)),
+    Case("no OpenGL: the preview", ("/p", "{host}"), server=NO_GLX, said=(NO_GL,)),
+    Case("no OpenGL: the host's window", ("--root",), env={"XSCREENSAVER_WINDOW": "{host}"},
+         server=NO_GLX, asks=False, said=(NO_GL,)),
+    Case("no OpenGL: a window of its own", ("--window",), server=NO_GLX, asks=False,
+         said=(NO_GL,)),
 ]
 
 
@@ -283,15 +356,21 @@ class HostileInputTest(harness.ServerTestCase):
     def settings_folder(self):
         return os.path.join(self.server.env["XDG_CONFIG_HOME"], "vantorel")
 
-    def install_textured(self, image):
+    def install_textured(self, image=None, images=None):
         """The textured program, its dialog module and its images in a folder of their own,
-        with one image replaced; returns the program's path."""
+        with one image replaced by something, or images by pictures; returns the program's
+        path."""
         folder = tempfile.mkdtemp(prefix="vantorel-install-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         shutil.copy2(harness.program("vantorel-textured"), folder)
         shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
         for sub in ("data", "info"):
             shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
+        for relative, contents in (images or {}).items():
+            with open(os.path.join(folder, relative), "wb") as f:
+                f.write(contents)
+        if not image:
+            return os.path.join(folder, "vantorel-textured")
         relative, contents = image
         path = os.path.join(folder, relative)
         os.remove(path)
@@ -306,14 +385,50 @@ class HostileInputTest(harness.ServerTestCase):
                 f.write(contents)
         return os.path.join(folder, "vantorel-textured")
 
-    def prepare(self, case):
+    def install_damaged_module(self, program, damage):
+        """The program beside a damaged copy of its dialog module; returns the program's path."""
+        folder = tempfile.mkdtemp(prefix="vantorel-install-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        shutil.copy2(harness.program(program), folder)
+        with open(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), "rb") as f:
+            module = f.read()
+        with open(os.path.join(folder, "vantorel-gtk.so"), "wb") as f:
+            f.write(damage(module))
+        return os.path.join(folder, program)
+
+    def resources(self):
+        """The X resources a case's arguments and environment may name, by name: decimal ids."""
+        x = self.server.connection()
+        gone = x.create_host_window(0, 0, 64, 64)
+        x.destroy_window(gone)
+        made = {"host": x.create_host_window(0, 0, 320, 240), "gone": gone,
+                "input_only": x.create_input_only_window(0, 0, 320, 240),
+                "pixmap": x.create_pixmap(64, 64)}
+        return {name: str(value) for name, value in made.items()}
+
+    @contextlib.contextmanager
+    def server_for(self, case):
+        """The case runs on a server of its own when it needs other options."""
+        if not case.server:
+            yield
+            return
+        shared = self.server
+        self.server = harness.XServer(*self.SCREEN, options=case.server)
+        self.server.env.update(XDG_CONFIG_HOME=shared.env["XDG_CONFIG_HOME"], HOME=self.home)
+        try:
+            yield
+        finally:
+            self.server.stop()
+            self.server = shared
+
+    def prepare(self, case, named):
         """The environment and the settings folder for the case; returns the command's env."""
         env = dict(self.server.env)
         for name, value in case.env.items():
             if value is None:
                 env.pop(name, None)
             else:
-                env[name] = value.format(home=self.home)
+                env[name] = value.format(home=self.home, **named)
         if "plain-file" in env.get("XDG_CONFIG_HOME", ""):
             with open(os.path.join(self.home, "plain-file"), "w") as f:
                 f.write("x")
@@ -330,10 +445,15 @@ class HostileInputTest(harness.ServerTestCase):
             case.settings(folder)
         return env
 
+    def boxes_up(self):
+        """The message boxes on the screen: the question about the video mode, the errors, the
+        notice of a damaged settings file kept aside."""
+        return [box for title in BOX_TITLES for box in self.server.find_windows(title)]
+
     def answer_boxes(self, answered):
         """Confirms whatever message box is up: the question about the video mode (Yes), an
         error or a notice (OK). The keys are safe to repeat. Adds the titles to answered."""
-        for title in ("GL", "ERROR", "OpenGL! ERROR", "Settings"):
+        for title in BOX_TITLES:
             for box in self.server.find_windows(title):
                 answered.add(title)
                 self.server.xdotool("windowfocus", "--sync", str(box), check=False)
@@ -351,13 +471,19 @@ class HostileInputTest(harness.ServerTestCase):
         return 1 + sum(10 * float(t.split()[1]) for t in titles[1:])
 
     def run_case(self, case):
-        env = self.prepare(case)
-        program = (self.install_textured(case.image) if case.image
-                   else harness.program(case.program))
-        run = Run([program, *case.args], env, case.nobody)
+        named = self.resources()
+        env = self.prepare(case, named)
+        if case.image or case.images:
+            program = self.install_textured(case.image, case.images and case.images())
+        elif case.module:
+            program = self.install_damaged_module(case.program, case.module)
+        else:
+            program = harness.program(case.program)
+        args = [arg.format(**named) if "{" in arg else arg for arg in case.args]
+        run = Run([program, *args], env, case.nobody)
         self.addCleanup(run.stop)
         # Generous: GTK under the sanitizers, or 1500 frames of an ASan build, on a busy machine.
-        deadline = time.time() + (240 if case.frames > 1 else 60)
+        deadline = time.time() + (case.patience or (240 if case.frames > 1 else 60))
         titles = []
         answered = set()
         while run.alive() and time.time() < deadline:
@@ -372,7 +498,12 @@ class HostileInputTest(harness.ServerTestCase):
                     # OK is the default button: Return presses it once GTK has the focus.
                     self.server.xdotool("windowfocus", "--sync", str(dialog), check=False)
                     self.server.xdotool("key", "--window", str(dialog), "Return", check=False)
-            self.answer_boxes(answered)
+            if case.asks:
+                self.answer_boxes(answered)
+            elif self.boxes_up():
+                said = run.stderr()
+                run.stop()
+                self.fail(f"a box waits for an answer nobody can give; stderr: {said}")
             time.sleep(0.1)
         try:
             code = run.process.wait(timeout=max(5, deadline - time.time()))
@@ -399,7 +530,8 @@ class HostileInputTest(harness.ServerTestCase):
                 continue  # the permission bits already bind this user
             with self.subTest(case.name):
                 try:
-                    self.run_case(case)
+                    with self.server_for(case):
+                        self.run_case(case)
                 finally:
                     self.reset()  # one failure must not leave its files to the next case
 

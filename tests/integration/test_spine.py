@@ -291,6 +291,27 @@ class Win32PreviewTest(SpineTestCase):
         return found
 
 
+class NoOpenGlTest(SpineTestCase):
+    """A display without OpenGL (an X server without GLX): the show says so and ends with 0
+    once the box is answered."""
+
+    SERVER_OPTIONS = ("-extension", "GLX")
+
+    def test_the_show_says_the_display_has_no_opengl(self):
+        saver = self.start(PROGRAM, "/s")
+        self.answer_box("ERROR", "Return")
+        self.assertEqual(saver.wait(), 0)
+        self.assertEqual(saver.stderr(), "ERROR: This display has no OpenGL.\n")
+        self.assertEqual(self.gl_windows(), [])
+
+
+class NoOpenGlNorTheStoredModeTest(NoOpenGlTest):
+    """The same on a 1024 x 768 screen that lacks the stored 640 x 480: no question about the
+    display mode comes first, since no answer to it could help."""
+
+    SCREEN = (1024, 768, 24)
+
+
 class ConfigurationTest(SpineTestCase):
     def test_configuration_switches_open_no_gl_window_and_exit_0(self):
         for args in (["/c"], ["/c:4660"], ["x"], []):

@@ -79,6 +79,24 @@ class TexturedBuildTest(harness.ServerTestCase):
         self.assertGreater(green_fraction(shot, 0, 280, 640, 130), 0.3)
         self.assert_runs_then_quits_on_escape(saver, window)
 
+    def peak_until_drawn(self, program):
+        """The show's peak resident memory in KiB up to its first presented frame."""
+        saver = self.start(program, "/s")
+        self.server.wait_until_drawn(self.wait_for_show(saver))
+        peak = harness.peak_memory_kib("vantorel-textured")
+        saver.stop()
+        return peak
+
+    def test_an_animated_gif_costs_its_first_frame_only(self):
+        # The first frame is the picture; the others must be neither decoded nor kept (OLE
+        # did both: 1000 frames of 512 x 512 cost the show under Wine 220 MB more).
+        shipped = self.peak_until_drawn(self.install("vantorel-textured", with_images=True))
+        program = self.install("vantorel-textured", with_images=True)
+        with open(os.path.join(os.path.dirname(program), "data", "bb3.gif"), "wb") as f:
+            f.write(harness.animated_gif(2000, 512, 512))
+        animated = self.peak_until_drawn(program)
+        self.assertLess(animated - shipped, 100 * 1024, (shipped, animated))
+
     def test_plain_build_needs_no_image_folders(self):
         program = self.install("vantorel-plain", with_images=False)
         saver = self.start(program, "/s")

@@ -2,8 +2,10 @@
 user adds our programs to their list with the installed command, and the xscreensaver daemon,
 activated on each program, starts it in its own window, where it draws the city, and ends it on
 deactivation, after which it has exited with 0. XSecureLock does the same with the installed
-program as its saver module, until the user unlocks with their password. The machine's package
-state and the test user are put back afterwards.
+program as its saver module, until the user unlocks with their password. The programs and what
+they read beside themselves sit in a folder of our own; the hosts' shared folder holds only links
+to them. Removing the package leaves none of its files behind. The machine's package state and
+the test user are put back afterwards.
 
 It needs root (to install and to make the user; the daemon refuses to run programs as root),
 the xscreensaver package (scripts/setup), and a release build to package."""
@@ -23,10 +25,12 @@ import harness
 from harness import wait_until
 
 USER = "vantorel-host-test"
-HACKS = "/usr/libexec/xscreensaver"
+HACKS = "/usr/libexec/xscreensaver"  # the hack folder every hack package shares
+OURS = "/usr/libexec/vantorel"
 INSTALLED = [
-    f"{HACKS}/vantorel-plain", f"{HACKS}/vantorel-textured", f"{HACKS}/vantorel-gtk.so",
-    f"{HACKS}/data/map.bmp", f"{HACKS}/info/1.jpg",
+    f"{OURS}/vantorel-plain", f"{OURS}/vantorel-textured", f"{OURS}/vantorel-gtk.so",
+    f"{OURS}/data/map.bmp", f"{OURS}/info/1.jpg",
+    f"{HACKS}/vantorel-plain", f"{HACKS}/vantorel-textured",
     "/usr/share/xscreensaver/config/vantorel-plain.xml",
     "/usr/share/xscreensaver/config/vantorel-textured.xml",
     "/usr/bin/vantorel-add-to-xscreensaver",
@@ -82,26 +86,32 @@ def as_user(*command, **kwargs):
                           text=True, timeout=60, **kwargs)
 
 
+def build_and_install(cls):
+    """Makes the .deb from the release build and installs it, with its purge as a class
+    cleanup; returns the .deb's path."""
+    reason = why_not()
+    if reason:
+        raise unittest.SkipTest(reason)
+    built = subprocess.run(["cpack", "-G", "DEB"], cwd=harness.BIN_DIR, capture_output=True,
+                           text=True, timeout=900)
+    if built.returncode != 0:
+        raise AssertionError("cpack failed:\n" + built.stdout + built.stderr)
+    debs = sorted(glob.glob(os.path.join(harness.BIN_DIR, "vantorel_*.deb")),
+                  key=os.path.getmtime)
+    cls.addClassCleanup(subprocess.run, APT + ["purge", "vantorel"], capture_output=True,
+                        timeout=900)
+    installed = subprocess.run(APT + ["install", "--no-install-recommends", debs[-1]],
+                               capture_output=True, text=True, timeout=900)
+    if installed.returncode != 0:
+        raise AssertionError("the package did not install:\n" + installed.stdout +
+                             installed.stderr)
+    return debs[-1]
+
+
 class DaemonTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        reason = why_not()
-        if reason:
-            raise unittest.SkipTest(reason)
-        built = subprocess.run(["cpack", "-G", "DEB"], cwd=harness.BIN_DIR, capture_output=True,
-                               text=True, timeout=900)
-        if built.returncode != 0:
-            raise AssertionError("cpack failed:\n" + built.stdout + built.stderr)
-        debs = sorted(glob.glob(os.path.join(harness.BIN_DIR, "vantorel_*.deb")),
-                      key=os.path.getmtime)
-        cls.deb = debs[-1]
-        cls.addClassCleanup(subprocess.run, APT + ["purge", "vantorel"], capture_output=True,
-                            timeout=900)
-        installed = subprocess.run(APT + ["install", "--no-install-recommends", cls.deb],
-                                   capture_output=True, text=True, timeout=900)
-        if installed.returncode != 0:
-            raise AssertionError("the package did not install:\n" + installed.stdout +
-                                 installed.stderr)
+        cls.deb = build_and_install(cls)
         try:
             pwd.getpwnam(USER)
         except KeyError:
@@ -155,46 +165,51 @@ class DaemonTest(unittest.TestCase):
         self.assertTrue(wait_until(lit, timeout=60), "the host's window stays dark")
 
     @unittest.skipUnless(shutil.which("xsecurelock"), "xsecurelock is not installed (scripts/setup)")
-    def test_xsecurelock_runs_the_installed_program_until_the_user_unlocks(self):
+    def test_xsecurelock_runs_each_installed_program_until_the_user_unlocks(self):
         password = "Vantorel-unlock-1"
         subprocess.run(["chpasswd"], input=f"{USER}:{password}", text=True, check=True)
         self.addCleanup(subprocess.run, ["passwd", "-d", USER], capture_output=True)
-        program = "vantorel-plain"
-        # Composite off: the saver's window then sits directly in the locker's, as on a
-        # desktop without a compositing manager.
-        locker = subprocess.Popen(
-            ["runuser", "-u", USER, "--", "env", f"DISPLAY={self.server.display}",
-             f"HOME={self.home}", f"XSECURELOCK_SAVER={HACKS}/{program}",
-             "XSECURELOCK_NO_COMPOSITE=1", "xsecurelock"],
-            cwd=self.home, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-            start_new_session=True)
-        self.addCleanup(locker.stdout.close)
-        self.addCleanup(lambda: locker.poll() is not None or os.killpg(locker.pid, signal.SIGKILL))
-        pid = wait_until(lambda: self.hack_pid(program))
-        self.assertTrue(pid, "xsecurelock did not start the program")
-        with open(f"/proc/{pid}/environ", "rb") as f:
-            environ = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
-        host = int(environ[b"XSCREENSAVER_WINDOW"].decode(), 0)
-        window, width, height = self.host_child(host)
-        self.assertEqual((width, height), (640, 480))
-        self.assert_draws_the_city(window, width, height, "xsecurelock-vantorel-plain.png")
-        ended = self.watch_end(pid)
+        # Each program through its link in the hack folder, as a user would name it: the
+        # textured one finds its images beside the real program.
+        for program in ("vantorel-plain", "vantorel-textured"):
+            with self.subTest(program):
+                # Composite off: the saver's window then sits directly in the locker's, as on a
+                # desktop without a compositing manager.
+                locker = subprocess.Popen(
+                    ["runuser", "-u", USER, "--", "env", f"DISPLAY={self.server.display}",
+                     f"HOME={self.home}", f"XSECURELOCK_SAVER={HACKS}/{program}",
+                     "XSECURELOCK_NO_COMPOSITE=1", "xsecurelock"],
+                    cwd=self.home, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                    start_new_session=True)
+                self.addCleanup(locker.stdout.close)
+                self.addCleanup(lambda locker=locker: locker.poll() is not None or
+                                os.killpg(locker.pid, signal.SIGKILL))
+                pid = wait_until(lambda: self.hack_pid(program))
+                self.assertTrue(pid, "xsecurelock did not start the program")
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    environ = dict(item.split(b"=", 1) for item in f.read().split(b"\0")
+                                   if b"=" in item)
+                host = int(environ[b"XSCREENSAVER_WINDOW"].decode(), 0)
+                window, width, height = self.host_child(host)
+                self.assertEqual((width, height), (640, 480))
+                self.assert_draws_the_city(window, width, height, f"xsecurelock-{program}.png")
+                ended = self.watch_end(pid)
 
-        # A key brings up the password prompt (the saver goes on), the password unlocks. Keys
-        # typed while the prompt is still starting are lost: then the field is cleared and the
-        # password typed again.
-        for _ in range(5):
-            self.server.xdotool("key", "space")
-            self.assertTrue(wait_until(
-                lambda: self.process_running("/usr/libexec/xsecurelock/auth_x11")),
-                "no password prompt")
-            self.server.xdotool("key", "--repeat", "40", "BackSpace")
-            self.server.xdotool("type", "--delay", "30", password)
-            self.server.xdotool("key", "Return")
-            if wait_until(lambda: locker.poll() is not None, timeout=15):
-                break
-        self.assertEqual(locker.wait(timeout=60), 0, locker.stdout.read())
-        self.assertEqual(ended(), ("SIGTERM", 0))
+                # A key brings up the password prompt (the saver goes on), the password
+                # unlocks. Keys typed while the prompt is still starting are lost: then the
+                # field is cleared and the password typed again.
+                for _ in range(5):
+                    self.server.xdotool("key", "space")
+                    self.assertTrue(wait_until(
+                        lambda: self.process_running("/usr/libexec/xsecurelock/auth_x11")),
+                        "no password prompt")
+                    self.server.xdotool("key", "--repeat", "40", "BackSpace")
+                    self.server.xdotool("type", "--delay", "30", password)
+                    self.server.xdotool("key", "Return")
+                    if wait_until(lambda: locker.poll() is not None, timeout=15):
+                        break
+                self.assertEqual(locker.wait(timeout=60), 0, locker.stdout.read())
+                self.assertEqual(ended(), ("SIGTERM", 0))
 
     @staticmethod
     def process_running(executable):
@@ -210,8 +225,15 @@ class DaemonTest(unittest.TestCase):
         for path in INSTALLED:
             self.assertTrue(os.path.exists(path), path)
         for flavour in ("plain", "textured"):
-            link = f"/usr/bin/vantorel-{flavour}"
-            self.assertEqual(os.path.realpath(link), f"{HACKS}/vantorel-{flavour}")
+            for folder in ("/usr/bin", HACKS):
+                link = f"{folder}/vantorel-{flavour}"
+                self.assertTrue(os.path.islink(link), link)
+                self.assertEqual(os.path.realpath(link), f"{OURS}/vantorel-{flavour}")
+        # Of the package's files, only the two links are in the shared hack folder.
+        listed = subprocess.run(["dpkg", "-L", "vantorel"], capture_output=True, text=True,
+                                check=True).stdout.split("\n")
+        self.assertEqual(sorted(p for p in listed if p.startswith(HACKS + "/")),
+                         [f"{HACKS}/vantorel-plain", f"{HACKS}/vantorel-textured"])
         depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
                                  text=True).stdout
         for library in ("libgtk-3-0", "libx11-6", "libc6", "python3"):
@@ -268,11 +290,12 @@ class DaemonTest(unittest.TestCase):
                         "the daemon did not answer:\n" + self.daemon_log())
 
     def hack_pid(self, program):
-        """The pid of the daemon's running program, found by its executable."""
+        """The pid of the host's running program, found by its executable (the real one, which
+        the host reached through its link)."""
         for entry in os.listdir("/proc"):
             if entry.isdigit():
                 try:
-                    if os.readlink(f"/proc/{entry}/exe") == f"{HACKS}/{program}":
+                    if os.readlink(f"/proc/{entry}/exe") == f"{OURS}/{program}":
                         return int(entry)
                 except OSError:
                     continue
@@ -315,6 +338,23 @@ class DaemonTest(unittest.TestCase):
         folder = os.path.join(harness.BIN_DIR, "test-artifacts")
         os.makedirs(folder, exist_ok=True)
         return os.path.join(folder, filename)
+
+
+class RemovalTest(unittest.TestCase):
+    def test_apt_remove_leaves_none_of_the_package_files(self):
+        build_and_install(self)
+        listed = [p for p in subprocess.run(["dpkg", "-L", "vantorel"], capture_output=True,
+                                            text=True, check=True).stdout.split("\n") if p]
+        folders = {p for p in listed if os.path.isdir(p) and not os.path.islink(p)}
+        removed = subprocess.run(APT + ["remove", "vantorel"], capture_output=True, text=True,
+                                 timeout=900)
+        self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
+        left = [p for p in listed if os.path.lexists(p)]
+        # Only folders other packages own too (/usr/bin, the hosts' folders) may stay.
+        shared = [p for p in left if p in folders and subprocess.run(
+            ["dpkg", "-S", p], capture_output=True).returncode == 0]
+        self.assertEqual(left, shared)
+        self.assertFalse(os.path.lexists(OURS))
 
 
 if __name__ == "__main__":

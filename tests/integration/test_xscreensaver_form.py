@@ -1,6 +1,7 @@
 """The xscreensaver settings forms: one well-formed file per program, every argument they can put
-on the command line accepted by that program's own parser, and every default the value the
-program starts from (so a form left at its defaults adds nothing that changes the run)."""
+on the command line accepted by that program's own parser, every default the value the
+program starts from (so a form left at its defaults adds nothing that changes the run), and
+every choice showing the value it puts on the command line."""
 
 import itertools
 import os
@@ -58,8 +59,10 @@ class SettingsFormTest(unittest.TestCase):
             for boolean in root.iter("boolean"):
                 choices.append([(boolean.get(key) or "").split() for key in ("arg-set", "arg-unset")])
             for select in root.iter("select"):
-                choices.append([(option.get("arg-set") or "").split()
-                                for option in select.iter("option")])
+                # Its first and last choice and its default (each choice alone is tried below).
+                options = list(select.iter("option"))
+                ends = [options[0], options[-1]] + [o for o in options if not o.get("arg-set")]
+                choices.append([(option.get("arg-set") or "").split() for option in ends])
             self.assertGreaterEqual(len(choices), 5)
             # Every combination of every control's extremes, as the form could write them.
             for combination in itertools.product(*choices):
@@ -78,21 +81,58 @@ class SettingsFormTest(unittest.TestCase):
                 help_text = run(name).stdout
                 program_defaults = {
                     m.group(1): m.group(2)
-                    for m in re.finditer(r"^\s+(--[a-z-]+) .*\(default: the stored setting, ([^)]+)\)",
-                                         help_text, re.M)}
+                    for m in re.finditer(r"^[ \t]+(--[a-z-]+) [^(\n]*\(default: (?:the stored setting, )?"
+                                         r"([^)]+)\)", help_text, re.M)}
                 self.assertEqual(sorted(program_defaults), ["--box-mass", "--fps", "--gravity"])
-                numbers = {n.get("arg").split()[0]: n.get("default") for n in root.iter("number")}
-                self.assertEqual(sorted(numbers), ["--box-mass", "--gravity"])
-                for flag, default in numbers.items():
-                    self.assertEqual(single(default), single(program_defaults[flag]), flag)
-                # The frame rate's default choice is the stored setting: it adds no argument.
-                fps = [o for s in root.iter("select") for o in s.iter("option")]
-                self.assertIsNone(fps[0].get("arg-set"))
-                self.assertTrue(all("--fps" in o.get("arg-set") for o in fps[1:]))
+                # A host's run paces at 30 frames a second when the form is left as it is.
+                self.assertEqual(program_defaults["--fps"], "30")
+                for select in root.iter("select"):
+                    options = list(select.iter("option"))
+                    flags = {(o.get("arg-set") or "").split()[0] for o in options
+                             if o.get("arg-set")}
+                    self.assertEqual(len(flags), 1, select.get("id"))
+                    flag = flags.pop()
+                    # One choice adds nothing to the command line: the program's own default,
+                    # which its label names.
+                    defaults = [o for o in options if o.get("arg-set") is None]
+                    self.assertEqual(len(defaults), 1, select.get("id"))
+                    shown = re.findall(r"-?\d+(?:\.\d+)?", defaults[0].get("_label"))
+                    self.assertIn(program_defaults[flag], shown, defaults[0].get("_label"))
                 # The overlay is on unless the box is unticked.
                 overlay = next(root.iter("boolean"))
                 self.assertIsNone(overlay.get("arg-set"))
                 self.assertEqual(overlay.get("arg-unset"), "--no-overlay")
+
+    def test_each_choice_shows_the_value_it_puts_on_the_command_line(self):
+        """xscreensaver 6's settings program draws a slider without its value and rounds a spin
+        button to a whole number: a value is picked from a list whose entries name it, each
+        entry names the value its words give the program, and the program accepts them."""
+        meaning = {"max": "as many frames per second as it can draw",
+                   "stored": "as set with"}
+        for name in PROGRAMS:
+            root = self.form(name)
+            self.assertEqual(list(root.iter("number")), [], "a number the user cannot read")
+            command = [c.get("arg") for c in root.iter("command")]
+            for select in root.iter("select"):
+                lines = set()
+                for option in select.iter("option"):
+                    words = (option.get("arg-set") or "").split()
+                    label = option.get("_label")
+                    with self.subTest(name=name, label=label):
+                        # The command line the settings program writes for this choice alone.
+                        line = " ".join([name, *command, *words])
+                        self.assertNotIn(line, lines, "two choices, one command line")
+                        lines.add(line)
+                        self.assertEqual(run(name, *command, *words).returncode, 0)
+                        if not words:
+                            continue
+                        self.assertEqual(len(words), 2, words)
+                        value = words[1]
+                        if value in meaning:
+                            self.assertIn(meaning[value], label.lower())
+                        else:
+                            shown = re.findall(r"-?\d+(?:\.\d+)?", label)
+                            self.assertEqual([single(v) for v in shown], [single(value)])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """The command that puts Vantorel into the xscreensaver daemon's list in ~/.xscreensaver: only
 the list's end changes, the file is replaced whole, a missing file starts from the system's list,
-and a second run changes nothing."""
+and a second run changes nothing. With --remove it takes our entries out again and leaves the
+rest of the file as it was."""
 
 import os
 import re
@@ -66,7 +67,9 @@ OURS = [(True, "Vantorel", "vantorel-plain", ["--root"]),
         (True, "Vantorel (textured)", "vantorel-textured", ["--root"])]
 
 
-class AddToListTest(unittest.TestCase):
+class ListFileCase(unittest.TestCase):
+    """A settings file and a system list of the test's own, and the command run on them."""
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="vantorel-xss-")
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
@@ -91,6 +94,8 @@ class AddToListTest(unittest.TestCase):
         with open(self.file, newline="") as f:
             return f.read()
 
+
+class AddToListTest(ListFileCase):
     def test_list_end_is_the_only_change_and_a_second_run_adds_nothing(self):
         # (list as the user has it, what the list's last line becomes)
         cases = [
@@ -180,6 +185,66 @@ class AddToListTest(unittest.TestCase):
         names = [p for _, _, p, _ in programs_of(self.read())]
         self.assertGreater(len(names), 50)
         self.assertEqual(names[-2:], ["vantorel-plain", "vantorel-textured"])
+
+
+class RemoveFromListTest(ListFileCase):
+    def remove(self):
+        return self.run_command("--remove")
+
+    def test_add_then_remove_gives_back_the_file_byte_for_byte(self):
+        original = HEAD + LIST + TAIL
+        self.write(original, mode=0o600)
+        self.run_command()
+        self.assertEqual(programs_of(self.read())[-2:], OURS)
+        self.remove()
+        self.assertEqual(self.read(), original)
+        self.assertEqual(stat.S_IMODE(os.stat(self.file).st_mode), 0o600)
+        inode = os.stat(self.file).st_ino
+        self.assertIn("not in the list", self.remove())
+        self.assertEqual(os.stat(self.file).st_ino, inode, "not rewritten")
+
+    def test_only_our_entries_go_wherever_they_are(self):
+        plain = '  GL: "Vantorel"\t\tvantorel-plain --root\t\t\t    \\n\\\n'
+        textured = '  GL: "Vantorel (textured)"\t\tvantorel-textured --root\t\t\t    \\n\\\n'
+        own = '- GL: "Vantorel slow"\t/usr/libexec/xscreensaver/vantorel-plain --fps 30 \\n\\\n'
+        maze = "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+        last = "  GL: \t\t\t\tcubestorm --root\t\t\t    \\n\n"
+        start = "programs:\t\t\t\t\t\t\t\t      \\\n"
+        # (list with ours in it, the list once they are out)
+        cases = [
+            ("in the middle, the user's own entry too",
+             start + maze + plain + own + textured + last, start + maze + last),
+            ("at the end, after the settings program rewrote the list",
+             start + maze + plain + textured[:-4] + "\n", start + maze[:-2] + "\n"),
+            ("on one line with others", "programs: maze --root \\n vantorel-plain --root \\n"
+             " cubestorm --root \\n vantorel-textured --root\n",
+             "programs: maze --root \\n cubestorm --root \n"),
+            ("the only entries", start + plain + textured[:-4] + "\n", start[:-2] + "\n"),
+        ]
+        for name, listing, left in cases:
+            with self.subTest(name):
+                self.write(HEAD + listing + TAIL)
+                self.assertIn("taken out", self.remove())
+                self.assertEqual(self.read(), HEAD + left + TAIL)
+                self.assertEqual([p for _, _, p, _ in programs_of(self.read())],
+                                 [p for _, _, p, _ in programs_of(listing)
+                                  if os.path.basename(p) not in ("vantorel-plain",
+                                                                 "vantorel-textured")])
+
+    def test_nothing_to_take_out_changes_nothing(self):
+        for name, text in [("no file", None), ("no list", HEAD + TAIL),
+                           ("not in the list", HEAD + LIST + TAIL)]:
+            with self.subTest(name):
+                if text is None:
+                    if os.path.exists(self.file):
+                        os.unlink(self.file)
+                else:
+                    self.write(text)
+                self.assertIn("not in the list", self.remove())
+                if text is None:
+                    self.assertFalse(os.path.exists(self.file))
+                else:
+                    self.assertEqual(self.read(), text)
 
 
 if __name__ == "__main__":

@@ -79,12 +79,21 @@ _x11.XGetImage.restype = ctypes.POINTER(_Image)
 _x11.XGetImage.argtypes = [_display_p, _window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 _x11.XDestroyImage.argtypes = [ctypes.POINTER(_Image)]
+_x11.XCreatePixmap.restype = ctypes.c_ulong
+_x11.XCreatePixmap.argtypes = [_display_p, _window, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
+_x11.XCreateWindow.restype = _window
+_x11.XCreateWindow.argtypes = [_display_p, _window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                               ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_uint,
+                               ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+_x11.XDefaultDepth.argtypes = [_display_p, ctypes.c_int]
+_x11.XDefaultScreen.argtypes = [_display_p]
 _xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
 _xfixes.XFixesGetCursorImage.argtypes = [_display_p]
 _xfixes.XFixesQueryExtension.argtypes = [_display_p, ctypes.POINTER(ctypes.c_int),
                                          ctypes.POINTER(ctypes.c_int)]
 
 _CLIENT_MESSAGE = 33
+_INPUT_ONLY = 2
 _Z_PIXMAP = 2
 
 
@@ -105,6 +114,21 @@ class Connection:
         """A mapped top-level window filled with colour, as a preview's host would have."""
         window = _x11.XCreateSimpleWindow(self.handle, _x11.XDefaultRootWindow(self.handle),
                                           x, y, width, height, 0, 0, colour)
+        _x11.XMapWindow(self.handle, window)
+        _x11.XSync(self.handle, 0)
+        return window
+
+    def create_pixmap(self, width, height):
+        depth = _x11.XDefaultDepth(self.handle, _x11.XDefaultScreen(self.handle))
+        pixmap = _x11.XCreatePixmap(self.handle, _x11.XDefaultRootWindow(self.handle), width,
+                                    height, depth)
+        _x11.XSync(self.handle, 0)
+        return pixmap
+
+    def create_input_only_window(self, x, y, width, height):
+        """A mapped window that takes input and shows nothing: nothing can be drawn in it."""
+        window = _x11.XCreateWindow(self.handle, _x11.XDefaultRootWindow(self.handle), x, y,
+                                    width, height, 0, 0, _INPUT_ONLY, None, 0, None)
         _x11.XMapWindow(self.handle, window)
         _x11.XSync(self.handle, 0)
         return window

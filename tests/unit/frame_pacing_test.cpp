@@ -1,11 +1,15 @@
 // Frame pacing on an injected tick count: the ten-second update, the title text, the sleep's
-// dead band and clamp, and the 32-bit wrap of the tick count.
+// dead band and clamp, and the 32-bit wrap of the tick count; and the host run's frame deadlines
+// on a fake clock.
 #include "shell/frame_pacing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -119,6 +123,128 @@ TEST_F(FramePacingTest, KeepsUpdatingAcrossTheTickCountWrap) {
   EXPECT_STREQ(pacing.fpsTitle, "FPS: 10.0");
   paceFrameAt(7500 + 10001);
   EXPECT_FLOAT_EQ(pacing.fpsNow, 0.1f);
+}
+
+// A fake clock driving the deadline pacer as the frame loop does: pace at the frame's start,
+// sleep what it asks, then spend `work` milliseconds on the frame.
+class DeadlinePacingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pacing = {}; }
+  void TearDown() override { pacing = {}; }
+
+  // The tick at which each frame's work starts (after its sleep).
+  std::vector<std::uint32_t> run(int frames, std::uint32_t work) {
+    std::vector<std::uint32_t> starts;
+    for (int i = 0; i < frames; ++i) {
+      clock += paceToDeadlineAt(clock).sleepMilliseconds;
+      starts.push_back(clock);
+      clock += work;
+    }
+    return starts;
+  }
+
+  std::uint32_t clock = kStart;
+};
+
+TEST_F(DeadlinePacingTest, FramesAreDueEveryThousandOverNMillisecondsWithoutDrift) {
+  struct Case {
+    float fps;
+    std::uint32_t work;  // milliseconds each frame takes
+  };
+  const Case cases[] = {{30, 5}, {30, 0}, {30, 33}, {15, 20}, {60, 9}, {24, 1}, {29.97f, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fps << " fps, frames of " << c.work << " ms");
+    pacing = {};
+    pacing.desiredFps = c.fps;
+    clock = kStart;
+    const int frames = 3000;  // 100 s at 30 fps: any rounding that carried over would show
+    const std::vector<std::uint32_t> starts = run(frames, c.work);
+    for (int n = 0; n < frames; ++n) {
+      const auto due = kStart + static_cast<std::uint32_t>(n * (1000.0 / c.fps));
+      ASSERT_EQ(starts[static_cast<std::size_t>(n)], due) << "frame " << n;
+    }
+  }
+}
+
+TEST_F(DeadlinePacingTest, KeepsTheRateAcrossTheTickCountWrap) {
+  pacing.desiredFps = 30;
+  clock = 0xFFFFFFFFu - 1000;
+  const std::uint32_t origin = clock;
+  const std::vector<std::uint32_t> starts = run(90, 4);
+  for (std::uint32_t n = 0; n < 90; ++n)
+    ASSERT_EQ(starts[n], origin + static_cast<std::uint32_t>(n * 1000.0 / 30)) << "frame " << n;
+}
+
+// Frames late by up to a quarter of a second are made up by the frames after them; a longer
+// stall starts the deadlines again instead of running a burst of frames without sleep.
+TEST_F(DeadlinePacingTest, LateFramesAreMadeUpUnlessTheStallIsLong) {
+  pacing.desiredFps = 20;  // due every 50 ms
+  run(3, 10);              // frames at 0, 50, 100; the clock is at 110
+  clock += 110;            // the third frame took 120 ms: the fourth (due at 150) is 70 ms late
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 0u);
+  clock += 10;  // the fifth, due at 200, is 30 ms late
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 0u);
+  clock += 10;
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 250u - 240u);  // back on the grid
+  clock = kStart + 250 + 10 + 300;  // a stall of 300 ms: the next frame, due at 300, is 260 late
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 0u);
+  const std::uint32_t restart = clock;
+  const std::vector<std::uint32_t> after = run(4, 10);
+  EXPECT_EQ(after, (std::vector<std::uint32_t>{restart + 50, restart + 100, restart + 150,
+                                               restart + 200}));
+}
+
+// At one frame a second a frame is made up when it is late by up to a whole interval.
+TEST_F(DeadlinePacingTest, ASlowRateCatchesUpWithinOneInterval) {
+  pacing.desiredFps = 1;
+  run(1, 0);
+  clock += 1900;  // the next frame, due at 1000, is 900 ms late: no wait, and the one after on time
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 0u);
+  EXPECT_EQ(paceToDeadlineAt(clock).sleepMilliseconds, 100u);
+}
+
+TEST_F(DeadlinePacingTest, FlatOutNeverWaitsAndASlowRateWaitsOneSecond) {
+  struct Case {
+    float fps;
+    std::uint32_t interval;
+  };
+  const Case cases[] = {
+      {std::numeric_limits<float>::infinity(), 0}, {999999, 0}, {1, 1000},
+      {0.5f, 1000}, {0, 1000}, {-5, 1000}, {std::numeric_limits<float>::quiet_NaN(), 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fps);
+    pacing = {};
+    pacing.desiredFps = c.fps;
+    clock = kStart;
+    const std::vector<std::uint32_t> starts = run(5, 2);
+    for (std::uint32_t n = 1; n < 5; ++n)
+      EXPECT_EQ(starts[n] - starts[n - 1], std::max<std::uint32_t>(c.interval, 2u));
+  }
+}
+
+TEST_F(DeadlinePacingTest, MeasuresTheRateAndSetsTheTitleEveryTenSeconds) {
+  pacing.desiredFps = 30;
+  EXPECT_STREQ(paceToDeadlineAt(clock).title, "FPS: 0.1");  // the first frame, as the show's
+  int titles = 0;
+  for (int i = 0; i < 600; ++i) {
+    const PaceStep step = paceToDeadlineAt(clock);
+    if (step.title) ++titles;
+    clock += step.sleepMilliseconds + 3;
+  }
+  EXPECT_EQ(titles, 1);  // 20 s of frames: one more update, at ten seconds
+  EXPECT_NEAR(pacing.fpsNow, 30.0f, 0.15f);
+}
+
+TEST_F(DeadlinePacingTest, TheRuleChoosesThePacer) {
+  pacing.desiredFps = 30;
+  pacing.sleepTime = 20;
+  paceFrameBy(PacingRule::SteerEveryTenSeconds, clock);  // the first update: 0.1 fps is too slow
+  EXPECT_EQ(paceFrameBy(PacingRule::SteerEveryTenSeconds, clock + 1).sleepMilliseconds, 10u);
+  pacing = {};
+  pacing.desiredFps = 30;
+  paceFrameBy(PacingRule::FrameDeadline, clock);
+  EXPECT_EQ(paceFrameBy(PacingRule::FrameDeadline, clock + 1).sleepMilliseconds, 32u);
 }
 
 }  // namespace

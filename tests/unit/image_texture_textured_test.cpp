@@ -81,14 +81,17 @@ class ImageTextureTest : public ::testing::Test {
 };
 
 TEST_F(ImageTextureTest, SidesBecomePowersOfTwoUpToTheLargestTextureAllowed) {
-  GLint maxSide = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  ASSERT_GT(maxSide, 0);
+  GLint glMaxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMaxSide);
+  ASSERT_GT(glMaxSide, 0);
+  // GL's own limit, or the program's smaller one: a side past it becomes exactly it.
+  const int maxSide = glMaxSide < kMaxTextureSide ? glMaxSide : kMaxTextureSide;
   struct Case {
     int width, height, textureWidth, textureHeight;
   };
-  const Case cases[] = {{256, 256, 256, 256}, {300, 400, 256, 512}, {181, 182, 128, 256},
-                        {maxSide + 1, 1, maxSide, 1}};
+  const Case cases[] = {{256, 256, 256, 256},        {300, 400, 256, 512},
+                        {181, 182, 128, 256},        {maxSide + 1, 1, maxSide, 1},
+                        {1, maxSide * 3 / 2, 1, maxSide}, {glMaxSide + 1, 1, maxSide, 1}};
   useFolder(dir_.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));

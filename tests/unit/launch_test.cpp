@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,7 @@ TEST(LaunchTest, SwitchesReadFromArgumentsAsFromTheJoinedLine) {
     EXPECT_EQ(l.hostWindow, c.hostWindow);
     EXPECT_STREQ(l.title, parseLaunch(line.c_str()).title);
     EXPECT_STREQ(l.programName, "vantorel-plain");
+    EXPECT_TRUE(l.asksPerson);  // the preview's, the show's and the dialog's person is there
     // A switch is obeyed even inside a host's session; no switch at all there is the host's.
     EXPECT_EQ(parseWords(c.words, "0x40000C").mode, c.words.empty() ? SaverMode::Host : c.mode);
   }
@@ -149,9 +151,59 @@ TEST(LaunchTest, HostWordsPickTheWindowToDrawIn) {
     EXPECT_FALSE(l.exitOnMouse);
     EXPECT_TRUE(l.readsSettings);
     EXPECT_TRUE(l.showsOverlay);
-    EXPECT_EQ(l.overridesFps, joined(c.words).find("--fps") != std::string::npos);
+    EXPECT_FALSE(l.asksPerson) << "a host's screen may be locked: nobody can answer a box";
+    // Without --fps it is a host's run all the same: 30 frames a second, not the stored rate,
+    // each frame waiting for its due time.
+    EXPECT_TRUE(l.overridesFps);
+    EXPECT_FLOAT_EQ(l.fps, 30.0f);
+    EXPECT_EQ(l.pacingRule, PacingRule::FrameDeadline);
     EXPECT_FALSE(l.overridesGravity || l.overridesBoxMass);
   }
+}
+
+TEST(LaunchTest, HostFrameRateIsANumberMaxOrStored) {
+  struct Case {
+    std::vector<const char*> words;
+    bool overridesFps;  // false: the stored setting's rate
+    float fps;
+  };
+  const float infinite = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {{"--root"}, true, 30},
+      {{"--root", "--fps", "15"}, true, 15},
+      {{"--root", "--fps", "60"}, true, 60},
+      {{"--root", "--fps", "29.97"}, true, 29.97f},
+      {{"--root", "--fps", "1"}, true, 1},
+      {{"--root", "--fps", "1000000"}, true, 1000000},
+      {{"--root", "--fps", "max"}, true, infinite},
+      {{"--root", "-fps", "stored"}, false, 0},
+      {{"--root", "--fps", "stored", "--fps", "60"}, true, 60},  // the last one given wins
+      {{"--root", "--fps", "max", "--fps", "stored"}, false, infinite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.words));
+    const Launch l = parseWords(c.words, "0x40000C");
+    ASSERT_EQ(l.mode, SaverMode::Host);
+    EXPECT_EQ(l.overridesFps, c.overridesFps);
+    if (c.overridesFps) {
+      EXPECT_EQ(l.fps, c.fps);
+    }
+    EXPECT_EQ(l.pacingRule, PacingRule::FrameDeadline);
+  }
+  // The switches keep the show's and the preview's own pacing.
+  for (const char* line : {"/s", "/p 4660", "/c"})
+    EXPECT_EQ(parseLaunch(line).pacingRule, PacingRule::SteerEveryTenSeconds) << line;
+}
+
+TEST(LaunchTest, HelpNamesTheHostsDefaultRateAndTheWordsForTheOthers) {
+  const Launch l = parseWords({"--help"});
+  char text[1024];
+  formatHelp(l, text, sizeof text);
+  const std::string help = text;
+  EXPECT_NE(help.find("--fps N|max|stored"), std::string::npos) << help;
+  EXPECT_NE(help.find("(default: 30)"), std::string::npos) << help;
+  EXPECT_NE(help.find("--fps max "), std::string::npos) << help;
+  EXPECT_NE(help.find("--fps stored "), std::string::npos) << help;
 }
 
 TEST(LaunchTest, HostValuesOverrideTheStoredSettings) {
@@ -186,6 +238,9 @@ TEST(LaunchTest, ArgumentsTheHostGrammarDoesNotKnowAreAUsageError) {
       {{"--fps", "30x"}, nullptr, "30x"},
       {{"--fps", "0"}, nullptr, "0"},
       {{"--fps", "nan"}, nullptr, "nan"},
+      {{"--fps", "MAX"}, nullptr, "MAX"},
+      {{"--fps", "Stored"}, nullptr, "Stored"},
+      {{"--fps", "-1"}, nullptr, "-1"},
       {{"--gravity", "inf"}, nullptr, "inf"},
       {{"--gravity", ""}, nullptr, ""},
       {{"--gravity", " 3"}, nullptr, " 3"},

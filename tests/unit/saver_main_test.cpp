@@ -2,11 +2,14 @@
 // quit request with that request's code.
 #include <gtest/gtest.h>  // before the X11 headers, whose macros clash with its names
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gl/gl_window.h"
 #include "platform/platform.h"
@@ -120,6 +123,54 @@ TEST_F(SaverRunTest, HostRunUsesTheCommandLinesValuesAndStoresNothing) {
   platform::destroyWindow(host);
   platform::unregisterWindowClass("VantorelHost");
   settings = {};
+  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+// A host's run paces at 30 frames a second unless told otherwise, whatever rate is stored;
+// "--fps stored" is the stored one.
+TEST_F(SaverRunTest, HostRunPacesAtThirtyUnlessToldToUseTheStoredRate) {
+  char folder[] = "/tmp/vantorel-host-rate-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", folder, 1);
+  const std::string store = std::string(folder) + "/vantorel";
+  ASSERT_EQ(mkdir(store.c_str(), 0700), 0);
+  const std::string file = store + "/settings.ini";
+  FILE* out = std::fopen(file.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  std::fputs("[Software\\ScreenSaverVantorel]\ndFps=dword:45\n", out);
+  std::fclose(out);
+
+  ASSERT_TRUE(platform::registerWindowClass("VantorelHost", platform::defaultWindowProcedure));
+  const platform::WindowHandle host =
+      platform::createWindow("VantorelHost", "host", platform::WindowStyle::Overlapped, 120, 90, 0);
+  ASSERT_NE(host, 0u);
+  platform::showWindow(host);
+  const std::string id = std::to_string(host);
+  struct Case {
+    std::vector<const char*> rate;
+    float desiredFps;
+  };
+  const Case cases[] = {{{}, 30.0f}, {{"--fps", "stored"}, 45.0f}, {{"--fps", "60"}, 60.0f}};
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"vantorel-plain", "--window-id", id.c_str()};
+    argv.insert(argv.end(), c.rate.begin(), c.rate.end());
+    SCOPED_TRACE(argv.size());
+    platform::postQuitMessage(0);
+    EXPECT_EQ(saverMain(parseArguments(static_cast<int>(argv.size()), argv.data(), nullptr)), 0);
+    EXPECT_EQ(launch.mode, SaverMode::Host);
+    EXPECT_EQ(launch.pacingRule, PacingRule::FrameDeadline);
+    EXPECT_EQ(pacing.desiredFps, c.desiredFps);
+    EXPECT_EQ(settings.dFps, 45);
+  }
+  platform::destroyWindow(host);
+  platform::unregisterWindowClass("VantorelHost");
+  settings = {};
+  std::remove(file.c_str());
+  rmdir(store.c_str());
+  rmdir(folder);
   if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else unsetenv("XDG_CONFIG_HOME");
 }

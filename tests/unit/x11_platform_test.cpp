@@ -346,6 +346,56 @@ TEST_F(X11PlatformTest, WindowsThatCannotExistAreRefused) {
   if (large) platform::destroyWindow(large);
 }
 
+// What a host hands us: only a window that shows pixels can be drawn in; an id that names no
+// window (destroyed, or never one) counts as gone, whatever else it may name.
+TEST_F(X11PlatformTest, AHostsWindowIsDrawableGoneOrNotDrawable) {
+  Display* d = platform::x11::display();
+  const Window root = DefaultRootWindow(d);
+  const Window destroyed = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(d, destroyed);
+  const Window inputOnly =
+      XCreateWindow(d, root, 0, 0, 10, 10, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+  const Pixmap pixmap = XCreatePixmap(d, root, 10, 10, DefaultDepth(d, DefaultScreen(d)));
+  XSync(d, False);
+  using State = platform::HostWindowState;
+  const struct {
+    const char* name;
+    platform::WindowHandle window;
+    State state;
+  } cases[] = {
+      {"one of ours", window_, State::Drawable},
+      {"the desktop", platform::desktopWindow(), State::Drawable},
+      {"destroyed", destroyed, State::Gone},
+      {"an id no one has", 0xFFFFFFFFu, State::Gone},
+      {"none", 0, State::Gone},
+      {"input-only", inputOnly, State::NotDrawable},
+      {"a pixmap", pixmap, State::NotDrawable},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::hostWindowState(c.window), c.state) << c.name;
+  XDestroyWindow(d, inputOnly);
+  XFreePixmap(d, pixmap);
+  takeMessages();
+  EXPECT_TRUE(platform::openGlAvailable());  // the test server has GLX
+}
+
+// Inside a screensaver host nobody answers: the text goes to standard error, no box opens
+// and a question answers No at once.
+TEST_F(X11PlatformTest, MessageBoxesNotShownOnlyWriteTheirText) {
+  platform::setMessageBoxesShown(false);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::messageBox("Use Windowed Mode Instead?", "GL",
+                                 platform::MessageBoxButtons::YesNo,
+                                 platform::MessageBoxIcon::Exclamation),
+            platform::MessageBoxResult::No);
+  EXPECT_EQ(platform::messageBox("Initialization Failed.", "OpenGL! ERROR",
+                                 platform::MessageBoxButtons::Ok,
+                                 platform::MessageBoxIcon::Exclamation),
+            platform::MessageBoxResult::Ok);
+  platform::setMessageBoxesShown(true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "GL: Use Windowed Mode Instead?\nOpenGL! ERROR: Initialization Failed.\n");
+}
+
 TEST_F(X11PlatformTest, DisplayModesAreOfferedAtTheScreensSizeAndDepthOnly) {
   // The test server is 640 x 480 at depth 24 (32 bits a pixel) and offers no other size.
   const struct {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,13 @@
 
 namespace platform {
 
-// A decoded picture: rows bottom-up, 4 bytes a pixel (blue, green, red, 0).
+// A decoded picture as the decoder gives it: rows bottom-up, each pixel its `channels` bytes
+// (grey; red, green, blue; or red, green, blue, alpha). Keeping the file's own component count
+// spares an 8K JPEG a quarter of its decoded size.
 struct Picture {
   int width = 0;
   int height = 0;
+  int channels = 0;
   stbi_uc* pixels = nullptr;  // owned; freed with stbi_image_free
 };
 
@@ -97,17 +101,9 @@ int atEnd(void* user) {
 
 constexpr stbi_io_callbacks kCallbacks = {readBytes, skipBytes, atEnd};
 
-// Turns stb_image's top-down R, G, B, A pixels into bottom-up B, G, R, 0 in place. Alpha is
-// dropped, as drawing a picture into a bitmap does; stb_image leaves the transparent pixels of
-// a GIF black.
-void toBottomUpBgr(stbi_uc* pixels, int width, int height) {
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < count; ++i) {
-    stbi_uc* p = pixels + i * 4;
-    std::swap(p[0], p[2]);
-    p[3] = 0;
-  }
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+// Turns stb_image's top-down rows into bottom-up ones, in place.
+void toBottomUp(stbi_uc* pixels, int width, int height, int channels) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
   for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
     std::swap_ranges(pixels + static_cast<std::size_t>(top) * rowBytes,
                      pixels + static_cast<std::size_t>(top + 1) * rowBytes,
@@ -242,16 +238,19 @@ Picture* decodePicture(const unsigned char* data, std::size_t size) {
     return nullptr;
   MemoryReader reader{data, size, 0, false};
   int width = 0, height = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_callbacks(&kCallbacks, &reader, &width, &height, &channels, 4);
+  // No component count asked for: the file's own (a JPEG 1 or 3, a BMP 3 or 4, a GIF 4), so
+  // nothing is converted, and no second buffer is taken, on the way.
+  stbi_uc* pixels = stbi_load_from_callbacks(&kCallbacks, &reader, &width, &height, &channels, 0);
   if (!pixels) return nullptr;
-  if (reader.overran || width <= 0 || height <= 0) {  // truncated: refuse, don't guess the rest
-    stbi_image_free(pixels);
+  if (reader.overran || width <= 0 || height <= 0 || channels < 1 || channels > 4) {
+    stbi_image_free(pixels);  // truncated: refuse, don't guess the rest
     return nullptr;
   }
-  toBottomUpBgr(pixels, width, height);
+  toBottomUp(pixels, width, height, channels);
   auto* picture = new Picture;
   picture->width = width;
   picture->height = height;
+  picture->channels = channels;
   picture->pixels = pixels;
   return picture;
 }
@@ -306,20 +305,51 @@ Bitmap* createBitmap(int width, int height, unsigned char** bits) {
   return bitmap;
 }
 
+namespace {
+
+// Spreads count pixels of `channels` bytes (grey, or red, green, blue and maybe alpha), packed
+// from the start of bits, into blue, green, red, 0 across the whole of bits. Walks from the
+// last pixel down, so a pixel's four bytes never overwrite a packed pixel not yet spread.
+// Alpha is dropped, as drawing a picture into a bitmap does; stb_image leaves the transparent
+// pixels of a GIF black.
+void spreadToBgr0(const stbi_uc* packed, unsigned char* bits, std::size_t count, int channels) {
+  for (std::size_t i = count; i-- > 0;) {
+    const stbi_uc* p = packed + i * static_cast<std::size_t>(channels);
+    const unsigned char red = p[0];
+    const unsigned char green = channels >= 3 ? p[1] : red;
+    const unsigned char blue = channels >= 3 ? p[2] : red;
+    unsigned char* out = bits + i * 4;
+    out[0] = blue;
+    out[1] = green;
+    out[2] = red;
+    out[3] = 0;
+  }
+}
+
+}  // namespace
+
 // Both buffers are bottom-up, so scaling one into the other keeps the picture upright. The
-// filters are stb_image_resize's: Catmull-Rom when enlarging, Mitchell when shrinking. A
-// failed resize leaves the bitmap black, like a drawing error on other systems.
+// filters are stb_image_resize's: Catmull-Rom when enlarging, Mitchell when shrinking; each
+// component is scaled by itself, so the count of them changes no pixel. The scaled picture is
+// written packed into the bitmap's own memory and spread to 4 bytes a pixel there, so no
+// bitmap-sized buffer is taken besides it. A failed resize leaves the bitmap black, like a
+// drawing error on other systems.
 void renderPicture(const Picture* picture, Bitmap* bitmap) {
   if (!picture || !bitmap) return;
+  const std::size_t count = static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height);
   if (picture->width == bitmap->width && picture->height == bitmap->height) {
-    std::memcpy(bitmap->bits, picture->pixels,
-                static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height) * 4);
+    spreadToBgr0(picture->pixels, bitmap->bits, count, picture->channels);
     return;
   }
-  stbir_resize_uint8_generic(picture->pixels, picture->width, picture->height, picture->width * 4,
-                             bitmap->bits, bitmap->width, bitmap->height, bitmap->width * 4, 4,
-                             STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
-                             STBIR_COLORSPACE_LINEAR, nullptr);
+  if (!stbir_resize_uint8_generic(picture->pixels, picture->width, picture->height,
+                                  picture->width * picture->channels, bitmap->bits, bitmap->width,
+                                  bitmap->height, bitmap->width * picture->channels,
+                                  picture->channels, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                                  STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr)) {
+    std::memset(bitmap->bits, 0, count * 4);
+    return;
+  }
+  spreadToBgr0(bitmap->bits, bitmap->bits, count, picture->channels);
 }
 
 void deleteBitmap(Bitmap* bitmap) {

@@ -47,6 +47,8 @@ void showWindow(WindowHandle) {}
 void setWindowTitle(WindowHandle, const char*) {}
 WindowHandle desktopWindow() { return 0; }
 bool getClientSize(WindowHandle, int&, int&) { return false; }
+HostWindowState hostWindowState(WindowHandle) { return HostWindowState::Gone; }
+bool openGlAvailable() { return false; }
 
 bool peekMessage(Message& message) {
   if (queue.empty()) return false;
@@ -75,6 +77,8 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
   std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
   return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
 }
+
+void setMessageBoxesShown(bool) {}  // no box is ever shown here
 
 std::intptr_t runModalDialog(const DialogTemplate&, DialogProcedure) { return -1; }
 void endDialog(DialogHandle, std::intptr_t) {}

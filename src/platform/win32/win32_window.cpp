@@ -24,6 +24,9 @@ std::map<HWND, WindowProcedure> goneChildren;
 // The descriptor of the last choosePixelFormat; setPixelFormat hands it on with the index.
 PIXELFORMATDESCRIPTOR pixelFormat;
 
+// Off when nobody may be asked (see setMessageBoxesShown).
+bool boxesShown = true;
+
 // The message peekMessage took last, so that dispatching it runs the native translation and
 // dispatch on the real record (time, cursor point and all).
 MSG lastTaken;
@@ -172,6 +175,20 @@ bool setPixelFormat(DeviceContext dc, int format) {
   return SetPixelFormat(reinterpret_cast<HDC>(dc), format, &pixelFormat) != 0;
 }
 
+bool openGlAvailable() {
+  // The screen's own device context lists every pixel format the display offers.
+  const HDC screen = GetDC(nullptr);
+  if (!screen) return false;
+  PIXELFORMATDESCRIPTOR format{};
+  const int count = DescribePixelFormat(screen, 1, sizeof format, &format);
+  bool found = false;
+  for (int i = 1; i <= count && !found; ++i)
+    found = DescribePixelFormat(screen, i, sizeof format, &format) &&
+            (format.dwFlags & PFD_SUPPORT_OPENGL) && (format.dwFlags & PFD_DRAW_TO_WINDOW);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
 RenderContext createRenderContext(DeviceContext dc) {
   return reinterpret_cast<RenderContext>(wglCreateContext(reinterpret_cast<HDC>(dc)));
 }
@@ -205,6 +222,11 @@ bool getClientSize(WindowHandle window, int& width, int& height) {
   width = rc.right - rc.left;
   height = rc.bottom - rc.top;
   return true;
+}
+
+HostWindowState hostWindowState(WindowHandle window) {
+  // Every window can be drawn in on Windows; a handle that names none is all that can go wrong.
+  return window && IsWindow(hwndOf(window)) ? HostWindowState::Drawable : HostWindowState::Gone;
 }
 
 bool peekMessage(Message& message) {
@@ -277,12 +299,16 @@ void holdOffScreenBlanking(bool) {
   // SC_MONITORPOWER, which is all it takes here.
 }
 
+void setMessageBoxesShown(bool shown) { boxesShown = shown; }
+
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon icon) {
   if (!text) text = "";
   if (!caption) caption = "";
   std::fprintf(stderr, "%s: %s\n", caption, text);
   std::fflush(stderr);
+  if (!boxesShown)
+    return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
   UINT type = buttons == MessageBoxButtons::YesNo ? MB_YESNO : MB_OK;
   switch (icon) {
     case MessageBoxIcon::Exclamation: type |= MB_ICONEXCLAMATION; break;

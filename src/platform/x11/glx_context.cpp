@@ -104,6 +104,14 @@ RenderContext nextContextId = 1;
 
 }  // namespace
 
+bool openGlAvailable() {
+  Display* d = display();
+  int errorBase = 0, eventBase = 0;
+  // Without the extension libGL has nothing to ask the server: check before any other GLX call.
+  if (!d || !glXQueryExtension(d, &errorBase, &eventBase)) return false;
+  return x11::chooseWindowConfig(d) != nullptr;
+}
+
 int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request) {
   Display* d = display();
   WindowRecord* record = d ? recordOf(static_cast<Window>(dc)) : nullptr;

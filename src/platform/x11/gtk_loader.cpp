@@ -1,6 +1,10 @@
 // Message boxes and dialogs on X11: the text of every box goes to standard error, and the box
 // itself is shown by the GTK module, loaded the first time one is needed.
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,53 @@ namespace {
 const GtkModuleHost kHost = {kGtkModuleVersion, claimErrorHandlers,
                              posix::installTerminationHandlers, posix::terminationRequested};
 
+// Off inside a screensaver host (see setMessageBoxesShown).
+bool boxesShown = true;
+
+// Reads exactly size bytes at offset; false when the file ends first.
+bool readAt(int file, void* data, std::size_t size, off_t offset) {
+  return pread(file, data, size, offset) == static_cast<ssize_t>(size);
+}
+
+// Whether a table of count entries of entrySize bytes at offset lies inside a file of fileSize
+// bytes (computed without overflow).
+bool insideFile(std::uint64_t offset, std::uint64_t count, std::uint64_t entrySize,
+                std::uint64_t fileSize) {
+  if (offset > fileSize) return false;
+  return entrySize == 0 || count <= (fileSize - offset) / entrySize;
+}
+
+// Why the module at path can't be loaded whole, or null when it can. The loader maps the file's
+// segments as they are: a segment that runs past the end of a cut-short file (an interrupted copy
+// or install) reads as SIGBUS later, where no error can be given, so the file's own tables are
+// checked against its size first: every program header's file range, and the section header
+// table, which the linker writes last.
+const char* whyNotWhole(const char* path) {
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return nullptr;
+  struct stat status{};
+  Elf64_Ehdr header{};
+  bool whole = true;
+  // What is not a 64-bit ELF file at all (missing, empty, too short for its header, another
+  // kind of file) dlopen refuses safely, with a reason of its own.
+  if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+      readAt(file, &header, sizeof header, 0) &&
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64 &&
+      header.e_phentsize == sizeof(Elf64_Phdr)) {
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    whole = insideFile(header.e_phoff, header.e_phnum, sizeof(Elf64_Phdr), size) &&
+            insideFile(header.e_shoff, header.e_shnum, header.e_shentsize, size);
+    for (unsigned i = 0; whole && i < header.e_phnum; ++i) {
+      Elf64_Phdr segment{};
+      whole = readAt(file, &segment, sizeof segment,
+                     static_cast<off_t>(header.e_phoff + i * sizeof segment)) &&
+              insideFile(segment.p_offset, 1, segment.p_filesz, size);
+    }
+  }
+  close(file);
+  return whole ? nullptr : "the file is cut short, as by an interrupted copy or install";
+}
+
 // The module sits beside the program, in the build tree and the install tree alike; it is
 // looked for there only, never along the library search path. Loaded once and kept for the
 // life of the process.
@@ -30,6 +81,10 @@ const GtkModuleServices* loadModule() {
   const std::size_t folderLength = slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
   if (folderLength + std::strlen(kGtkModuleFile) >= sizeof path) return nullptr;
   std::strcpy(path + folderLength, kGtkModuleFile);
+  if (const char* why = whyNotWhole(path)) {
+    std::fprintf(stderr, "No message boxes or dialogs: %s: %s\n", path, why);
+    return nullptr;
+  }
   void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     std::fprintf(stderr, "No message boxes or dialogs: %s\n", dlerror());
@@ -60,9 +115,12 @@ bool ensureGtk() {
 
 }  // namespace x11
 
-// Blocks until the user answers. Without a display, or once the program has been asked to
-// end by a signal, nobody can answer: the box is not shown and a question answers No. The text
-// goes to standard error first, so a run whose box nobody sees is never silent.
+void setMessageBoxesShown(bool shown) { x11::boxesShown = shown; }
+
+// Blocks until the user answers. Without a display, inside a screensaver host, or once the
+// program has been asked to end by a signal, nobody can answer: the box is not shown (nor GTK
+// loaded for it) and a question answers No. The text goes to standard error first, so a run
+// whose box nobody sees is never silent.
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon icon) {
   if (!text) text = "";
@@ -71,7 +129,7 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
   std::fflush(stderr);
   const MessageBoxResult unanswered =
       buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
-  if (posix::terminationRequested()) return unanswered;
+  if (!x11::boxesShown || posix::terminationRequested()) return unanswered;
   const GtkModuleServices* gtk = x11::gtkModule();
   return gtk ? gtk->messageBox(text, caption, buttons, icon) : unanswered;
 }

@@ -486,6 +486,27 @@ bool getClientSize(WindowHandle window, int& width, int& height) {
   return true;
 }
 
+HostWindowState hostWindowState(WindowHandle window) {
+  Display* d = display();
+  if (!d || window == 0) return HostWindowState::Gone;
+  XWindowAttributes attributes{};
+  x11::beginErrorTrap();
+  const Status isWindow = XGetWindowAttributes(d, static_cast<Window>(window), &attributes);
+  bool clean = x11::endErrorTrap();
+  if (isWindow && clean)
+    return attributes.c_class == InputOutput ? HostWindowState::Drawable
+                                             : HostWindowState::NotDrawable;
+  // Not a window: a pixmap still answers as a drawable; a destroyed window answers nothing.
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  x11::beginErrorTrap();
+  const Status isDrawable = XGetGeometry(d, static_cast<Drawable>(window), &root, &x, &y, &width,
+                                         &height, &border, &depth);
+  clean = x11::endErrorTrap();
+  return isDrawable && clean ? HostWindowState::NotDrawable : HostWindowState::Gone;
+}
+
 bool peekMessage(Message& message) {
   posix::installTerminationHandlers();
   if (posix::takeTerminationRequest()) postQuitMessage(0);
