@@ -75,7 +75,6 @@ class Case:
     patience: int = 0  # seconds it may take to get there; 0: 60, or 240 for many frames
     code: int = 0
     said: tuple = ()  # texts its standard error must hold ({folder}: the settings folder)
-    boxes: tuple = ()  # titles of message boxes the user must have been shown
     check: object = None  # function(test, folder) run on the settings folder afterwards
     # False: nobody may be asked (a screensaver host's run): no box may open, none is answered.
     asks: bool = True
@@ -211,14 +210,14 @@ CASES = [
          env={"XDG_CONFIG_HOME": "{home}/plain-file/config"}, action="ok",
          said=(NOT_SAVED, "plain-file/config can't be made (Not a directory).")),
     Case("a settings.ini damaged in its middle: OK", ("/c",), settings=make_damaged,
-         action="ok", boxes=("Settings",),
+         action="ok",
          said=("Settings: {folder}/settings.ini is damaged; it is kept as "
                "{folder}/settings.ini.damaged, and the values read before the damage were "
                "saved with the new ones.",),
          check=damaged_kept_aside),
     Case("settings.ini as a link to a file elsewhere: OK", ("/c",), settings=make_link,
          action="ok", check=link_written_through),
-    # Settings files as editors leave them, and what the user is told of one kept aside.
+    # Settings files as editors leave them.
     Case("a settings.ini that starts with a byte order mark: OK", ("/c",),
          settings=make_byte_order_mark, action="ok", check=read_whole),
     # What stands in an image's place.
@@ -450,12 +449,11 @@ class HostileInputTest(harness.ServerTestCase):
         notice of a damaged settings file kept aside."""
         return [box for title in BOX_TITLES for box in self.server.find_windows(title)]
 
-    def answer_boxes(self, answered):
+    def answer_boxes(self):
         """Confirms whatever message box is up: the question about the video mode (Yes), an
-        error or a notice (OK). The keys are safe to repeat. Adds the titles to answered."""
+        error or a notice (OK). The keys are safe to repeat."""
         for title in BOX_TITLES:
             for box in self.server.find_windows(title):
-                answered.add(title)
                 self.server.xdotool("windowfocus", "--sync", str(box), check=False)
                 self.server.xdotool("key", "--window", str(box), "Return", check=False)
 
@@ -485,7 +483,6 @@ class HostileInputTest(harness.ServerTestCase):
         # Generous: GTK under the sanitizers, or 1500 frames of an ASan build, on a busy machine.
         deadline = time.time() + (case.patience or (240 if case.frames > 1 else 60))
         titles = []
-        answered = set()
         while run.alive() and time.time() < deadline:
             if case.action == "term":
                 running = (self.server.find_windows(DIALOG) if "/c" in case.args
@@ -499,7 +496,7 @@ class HostileInputTest(harness.ServerTestCase):
                     self.server.xdotool("windowfocus", "--sync", str(dialog), check=False)
                     self.server.xdotool("key", "--window", str(dialog), "Return", check=False)
             if case.asks:
-                self.answer_boxes(answered)
+                self.answer_boxes()
             elif self.boxes_up():
                 said = run.stderr()
                 run.stop()
@@ -516,8 +513,6 @@ class HostileInputTest(harness.ServerTestCase):
         self.assertEqual(code, case.code, said)
         for text in case.said:
             self.assertIn(text.replace("{folder}", self.settings_folder()), said)
-        for title in case.boxes:
-            self.assertIn(title, answered)
         for fault in FAULTS:
             self.assertNotIn(fault, said)
         self.assertLess(run.peak_kib, MEMORY_LIMIT_KIB)

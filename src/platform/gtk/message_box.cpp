@@ -61,12 +61,12 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
     gtk_widget_set_size_request(label, kUnreadableTextWidth, kUnreadableTextHeight);
     for (const gint response : {GTK_RESPONSE_OK, GTK_RESPONSE_YES, GTK_RESPONSE_NO}) {
       GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response);
-      GtkWidget* caption = button ? gtk_bin_get_child(GTK_BIN(button)) : nullptr;
-      if (!caption) continue;
-      g_object_ref(caption);
-      gtk_container_remove(GTK_CONTAINER(button), caption);
-      GtkWidget* held = heldToItsSize(caption);
-      g_object_unref(caption);
+      GtkWidget* buttonText = button ? gtk_bin_get_child(GTK_BIN(button)) : nullptr;
+      if (!buttonText) continue;
+      g_object_ref(buttonText);
+      gtk_container_remove(GTK_CONTAINER(button), buttonText);
+      GtkWidget* held = heldToItsSize(buttonText);
+      g_object_unref(buttonText);
       gtk_widget_set_size_request(held, kUnreadableTextWidth / 6, kUnreadableTextHeight / 4);
       gtk_container_add(GTK_CONTAINER(button), held);
     }
