@@ -203,6 +203,9 @@ bool setStoreValue(StoreKey key, const char* name, StoreValueType type, const vo
 bool closeStoreKey(StoreKey key);
 // Why the last createStoreKey or closeStoreKey that failed did so, in one sentence for the user.
 const char* storeErrorText();
+// What the user must know about the last save closeStoreKey made, in one sentence (a damaged
+// settings file kept aside under another name); empty when there is nothing to tell.
+const char* storeNoticeText();
 
 // ---------------------------------------------------------------------------------------------
 // Pictures (BMP, JPEG, GIF) and the 32-bit bitmaps they are drawn into

@@ -123,6 +123,11 @@ bool saveSettings(platform::DialogHandle dialog) {
         std::string("The Settings Were Not Saved.\n") + platform::storeErrorText();
     platform::messageBox(text.c_str(), "ERROR", platform::MessageBoxButtons::Ok,
                          platform::MessageBoxIcon::Exclamation);
+  } else if (*platform::storeNoticeText()) {
+    // The dialog showed only what could be read of a damaged store: the user must learn
+    // where the rest of it was kept.
+    platform::messageBox(platform::storeNoticeText(), "Settings",
+                         platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::Information);
   }
   return saved;
 }

@@ -22,6 +22,7 @@ extern const char* const kSettingsKey;  // "Software\ScreenSaverVantorel"
 void loadSettings();
 // Reads the dialog's six fields into the settings and writes the store. When the store can't
 // be written, a message box says so and why; the settings in memory keep the fields' values.
+// When the save kept a damaged store aside, a message box says where.
 bool saveSettings(platform::DialogHandle dialog);
 std::intptr_t configDialogProcedure(platform::DialogHandle dialog, unsigned message,
                                     std::uintptr_t wParam, std::intptr_t lParam);

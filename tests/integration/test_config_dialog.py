@@ -222,6 +222,54 @@ class ConfigDialogTest(harness.ServerTestCase):
         with open(blocker) as f:
             self.assertEqual(f.read(), "x")
 
+    @harness.only_in("linux", "fontconfig and a settings file are the Linux dialog's")
+    def test_ok_over_a_damaged_store_shows_a_box_on_screen_with_or_without_fonts(self):
+        # fontconfig with no font folder: no font at all is visible to the dialog.
+        no_fonts = os.path.join(self.home, "no-fonts.conf")
+        with open(no_fonts, "w") as f:
+            f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                    f"<fontconfig><cachedir>{self.home}/font-cache</cachedir></fontconfig>\n")
+        for fonts, config in (("with fonts", None), ("without fonts", no_fonts)):
+            with self.subTest(fonts):
+                if config:
+                    self.server.env["FONTCONFIG_FILE"] = config
+                self.ok_over_a_damaged_store(fonts.replace(" ", "_"))
+
+    def ok_over_a_damaged_store(self, name):
+        """OK over a damaged store: the dialog and the box that names the copy kept aside fit
+        the screen, and nothing but the box's text reaches standard error."""
+        store = self.store_file()
+        os.makedirs(os.path.dirname(store), exist_ok=True)
+        for kept in (store, store + ".damaged"):
+            if os.path.exists(kept):
+                os.remove(kept)
+        with open(store, "w") as f:
+            f.write(STORE_KEY + "\nbitsPP=dword:oops\n")
+        saver, window = self.open_dialog()
+        width, height = self.server.geometry(window)[2:]
+        self.server.screenshot(self.artifact(f"config_dialog_{name}.png"), window)
+        self.assertLessEqual(width, self.SCREEN[0])
+        self.assertLessEqual(height, self.SCREEN[1])
+        self.assertAlmostEqual(width / height, 269 / 130, delta=0.3)
+
+        self.server.xdotool("key", "Return")
+        box = self.server.wait_for_window("Settings")
+        self.server.wait_until_drawn(box)
+        self.server.screenshot(self.artifact(f"settings_box_{name}.png"))
+        x, y, width, height = self.server.geometry(box)
+        self.assertLessEqual(x + width, self.SCREEN[0])
+        self.assertLessEqual(y + height, self.SCREEN[1])
+
+        def answered():
+            self.server.xdotool("windowfocus", "--sync", str(box), check=False)
+            self.server.xdotool("key", "--window", str(box), "Return", check=False)
+            return not saver.alive()
+        harness.wait_until(answered, step=0.3)
+        self.assertEqual(saver.wait(), 0)
+        # Only the box's own text: no warning about windows X can't show.
+        self.assertEqual(saver.stderr().splitlines(),
+                         [f"Settings: {store} is damaged; it is kept as {store}.damaged, and the "
+                          "values read before the damage were saved with the new ones."])
 
 if __name__ == "__main__":
     harness.main()

@@ -74,7 +74,7 @@ class Case:
     frames: int = 1
     patience: int = 0  # seconds it may take to get there; 0: 60, or 240 for many frames
     code: int = 0
-    said: tuple = ()  # texts its standard error must hold
+    said: tuple = ()  # texts its standard error must hold ({folder}: the settings folder)
     check: object = None  # function(test, folder) run on the settings folder afterwards
     # False: nobody may be asked (a screensaver host's run): no box may open, none is answered.
     asks: bool = True
@@ -143,6 +143,18 @@ def damaged_kept_aside(test, folder):
     test.assertIn("bitsPP=dword:24\n", text)  # read before the damage, shown and saved again
 
 
+def make_byte_order_mark(folder):
+    with open(os.path.join(folder, "settings.ini"), "wb") as f:
+        f.write(b"\xef\xbb\xbf" + store(bitsPP=24, screenWidth=800).encode())
+
+
+def read_whole(test, folder):
+    test.assertEqual(sorted(os.listdir(folder)), ["settings.ini"])  # nothing kept aside
+    with open(os.path.join(folder, "settings.ini")) as f:
+        text = f.read()
+    test.assertIn("bitsPP=dword:24\nscreenWidth=dword:800\n", text)  # shown and saved again
+
+
 def link_written_through(test, folder):
     path = os.path.join(folder, "settings.ini")
     test.assertTrue(stat.S_ISLNK(os.lstat(path).st_mode))
@@ -167,7 +179,7 @@ NOT_SAVED = "ERROR: The Settings Were Not Saved.\n"
 NO_DISPLAY = "vantorel: can't open the display"
 INIT_FAILED = "OpenGL! ERROR: Initialization Failed."
 NO_WINDOW = "ERROR: Window Creation Error."
-BOX_TITLES = ("GL", "ERROR", "OpenGL! ERROR")
+BOX_TITLES = ("GL", "ERROR", "OpenGL! ERROR", "Settings")
 
 CASES = [
     # Stored settings values.
@@ -198,9 +210,16 @@ CASES = [
          env={"XDG_CONFIG_HOME": "{home}/plain-file/config"}, action="ok",
          said=(NOT_SAVED, "plain-file/config can't be made (Not a directory).")),
     Case("a settings.ini damaged in its middle: OK", ("/c",), settings=make_damaged,
-         action="ok", said=("is damaged; it is kept as",), check=damaged_kept_aside),
+         action="ok",
+         said=("Settings: {folder}/settings.ini is damaged; it is kept as "
+               "{folder}/settings.ini.damaged, and the values read before the damage were "
+               "saved with the new ones.",),
+         check=damaged_kept_aside),
     Case("settings.ini as a link to a file elsewhere: OK", ("/c",), settings=make_link,
          action="ok", check=link_written_through),
+    # Settings files as editors leave them.
+    Case("a settings.ini that starts with a byte order mark: OK", ("/c",),
+         settings=make_byte_order_mark, action="ok", check=read_whole),
     # What stands in an image's place.
     Case("a FIFO as an image", ("/s",), program="vantorel-textured",
          image=("data/lowres.bmp", "fifo"), said=(INIT_FAILED,)),
@@ -426,12 +445,13 @@ class HostileInputTest(harness.ServerTestCase):
         return env
 
     def boxes_up(self):
-        """The message boxes on the screen: the question about the video mode, the errors."""
+        """The message boxes on the screen: the question about the video mode, the errors, the
+        notice of a damaged settings file kept aside."""
         return [box for title in BOX_TITLES for box in self.server.find_windows(title)]
 
     def answer_boxes(self):
         """Confirms whatever message box is up: the question about the video mode (Yes), an
-        error (OK). The keys are safe to repeat."""
+        error or a notice (OK). The keys are safe to repeat."""
         for title in BOX_TITLES:
             for box in self.server.find_windows(title):
                 self.server.xdotool("windowfocus", "--sync", str(box), check=False)
@@ -492,7 +512,7 @@ class HostileInputTest(harness.ServerTestCase):
         run.stop()
         self.assertEqual(code, case.code, said)
         for text in case.said:
-            self.assertIn(text, said)
+            self.assertIn(text.replace("{folder}", self.settings_folder()), said)
         for fault in FAULTS:
             self.assertNotIn(fault, said)
         self.assertLess(run.peak_kib, MEMORY_LIMIT_KIB)

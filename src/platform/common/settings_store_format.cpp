@@ -149,7 +149,9 @@ bool parseLine(const char* line, std::size_t length, StoreHive& hive, StoreFileK
 
 bool parseStore(const char* text, std::size_t size, StoreHive& hive) {
   StoreFileKey* current = nullptr;
-  std::size_t at = 0;
+  // Editors may start a UTF-8 file with a byte order mark; it is not part of the first line.
+  static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+  std::size_t at = size >= 3 && std::memcmp(text, kByteOrderMark, 3) == 0 ? 3 : 0;
   while (at < size) {
     const char* end = static_cast<const char*>(std::memchr(text + at, '\n', size - at));
     const std::size_t lineEnd = end ? static_cast<std::size_t>(end - text) : size;

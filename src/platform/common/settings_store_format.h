@@ -34,7 +34,7 @@ constexpr std::uint32_t kStoreValueLimit = 16 * 1024;
 constexpr std::uint32_t kStoreTypeDword = 4;
 
 // Reads text into hive line by line and stops at the first line that is not valid; what came
-// before it is kept. A key or value named twice merges into the first (the later value wins).
+// before it is kept. A UTF-8 byte order mark at its start is skipped. A key or value named twice merges into the first (the later value wins).
 // Returns true when the whole text was valid.
 bool parseStore(const char* text, std::size_t size, StoreHive& hive);
 

@@ -57,10 +57,21 @@ GtkWidget* itemWidget(DialogHandle handle, int id, ControlKind* kind) {
 }
 
 // The font's base units, as Windows measures them: the average width of the 52 Latin letters
-// (rounded) and the font's height (ascent + descent), in pixels.
-void measureBaseUnits(GtkWidget* window, const PangoFontDescription* font, int& width,
+// (rounded) and the font's height (ascent + descent), in pixels. False when no font at all is
+// visible (fontconfig finds none): Pango then measures text with made-up sizes a million pixels
+// high, and the base units are those of the font the template was drawn for, 6 x 13 pixels at
+// 8 points, scaled to the font's size.
+bool measureBaseUnits(GtkWidget* window, const PangoFontDescription* font, int& width,
                       int& height) {
   PangoContext* context = gtk_widget_get_pango_context(window);
+  PangoFont* loaded = pango_context_load_font(context, font);
+  if (!loaded) {
+    const double points = std::max(1, pango_font_description_get_size(font) / PANGO_SCALE);
+    width = std::max(1, static_cast<int>(6 * points / 8 + 0.5));
+    height = std::max(1, static_cast<int>(13 * points / 8 + 0.5));
+    return false;
+  }
+  g_object_unref(loaded);
   PangoLayout* layout = pango_layout_new(context);
   pango_layout_set_font_description(layout, font);
   pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
@@ -74,6 +85,7 @@ void measureBaseUnits(GtkWidget* window, const PangoFontDescription* font, int& 
   width = (textWidth + 26) / 52;
   if (width < 1) width = 1;
   if (height < 1) height = textHeight > 0 ? textHeight : 1;
+  return true;
 }
 
 // units * base / divisor, rounded to the nearest pixel as MulDiv does.
@@ -221,7 +233,7 @@ std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedu
                                                                   : "sans-serif");
   pango_font_description_set_size(font, dialogTemplate.fontPoints * PANGO_SCALE);
   int baseWidth = 0, baseHeight = 0;
-  measureBaseUnits(window, font, baseWidth, baseHeight);
+  const bool fontFound = measureBaseUnits(window, font, baseWidth, baseHeight);
   pango_font_description_free(font);
   auto px = [&](int units) { return toPixels(units, baseWidth, 4); };
   auto py = [&](int units) { return toPixels(units, baseHeight, 8); };
@@ -243,8 +255,9 @@ std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedu
       y += baseHeight / 2;
       height -= baseHeight / 2;
     }
-    gtk_widget_set_size_request(widget, std::max(width, 1), std::max(height, 1));
-    gtk_fixed_put(GTK_FIXED(fixed), widget, x, y);
+    GtkWidget* placed = fontFound ? widget : heldToItsSize(widget);
+    gtk_widget_set_size_request(placed, std::max(width, 1), std::max(height, 1));
+    gtk_fixed_put(GTK_FIXED(fixed), placed, x, y);
     dialog.items.push_back(DialogItem{control.id, control.kind, widget});
     if (control.tabStop) dialog.tabStops.push_back(widget);
     else gtk_widget_set_can_focus(widget, FALSE);

@@ -6,6 +6,13 @@
 namespace platform::gtk {
 namespace {
 
+// Characters a line of a box's text holds at most before it wraps.
+constexpr int kWrapWidthChars = 60;
+
+// The place a box's text and button captions keep when no font is there to draw them.
+constexpr int kUnreadableTextWidth = 300;
+constexpr int kUnreadableTextHeight = 60;
+
 // The theme's standard icon for each kind of box.
 const char* iconNameOf(MessageBoxIcon icon) {
   switch (icon) {
@@ -43,6 +50,27 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
                      FALSE, FALSE, 0);
   GtkWidget* label = gtk_label_new(text);
   gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  // A long text (one naming files by their full paths) wraps rather than widen the box past
+  // the screen's edge, where its button would be out of reach.
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), kWrapWidthChars);
+  if (!fontVisible(box)) {
+    // Text can't be drawn without a font; the box keeps a size X can show.
+    label = heldToItsSize(label);
+    gtk_widget_set_size_request(label, kUnreadableTextWidth, kUnreadableTextHeight);
+    for (const gint response : {GTK_RESPONSE_OK, GTK_RESPONSE_YES, GTK_RESPONSE_NO}) {
+      GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response);
+      GtkWidget* buttonText = button ? gtk_bin_get_child(GTK_BIN(button)) : nullptr;
+      if (!buttonText) continue;
+      g_object_ref(buttonText);
+      gtk_container_remove(GTK_CONTAINER(button), buttonText);
+      GtkWidget* held = heldToItsSize(buttonText);
+      g_object_unref(buttonText);
+      gtk_widget_set_size_request(held, kUnreadableTextWidth / 6, kUnreadableTextHeight / 4);
+      gtk_container_add(GTK_CONTAINER(button), held);
+    }
+  }
   gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), row, TRUE, TRUE, 0);
   gtk_widget_show_all(row);

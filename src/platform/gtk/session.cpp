@@ -59,6 +59,23 @@ bool ensureGtk() {
   return state == 1;
 }
 
+bool fontVisible(GtkWidget* widget) {
+  PangoContext* context = gtk_widget_get_pango_context(widget);
+  PangoFont* font = pango_context_load_font(context, pango_context_get_font_description(context));
+  if (!font) return false;
+  g_object_unref(font);
+  return true;
+}
+
+GtkWidget* heldToItsSize(GtkWidget* control) {
+  GtkWidget* frame = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(frame), GTK_POLICY_EXTERNAL,
+                                 GTK_POLICY_EXTERNAL);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(frame), GTK_SHADOW_NONE);
+  gtk_container_add(GTK_CONTAINER(frame), control);
+  return frame;
+}
+
 }  // namespace platform::gtk
 
 // The module's one exported symbol: keeps the loading backend's services for later calls and

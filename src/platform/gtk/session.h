@@ -4,6 +4,8 @@
 
 #include "platform/gtk/gtk_module.h"
 
+typedef struct _GtkWidget GtkWidget;
+
 namespace platform::gtk {
 
 // The backend that loaded the module.
@@ -14,6 +16,13 @@ const GtkModuleServices* attachHost(const GtkModuleHost* host);
 
 // True when GTK is ready to show windows on the display.
 bool ensureGtk();
+
+// False when no font at all is visible to the widget (fontconfig finds none): Pango then
+// measures any text a million pixels high, and a window holding it outgrows what X can show.
+bool fontVisible(GtkWidget* widget);
+// A frame that holds control to the size the frame is given, whatever size the control asks
+// for: the place for text that has no font to be drawn with.
+GtkWidget* heldToItsSize(GtkWidget* control);
 
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon icon);

@@ -115,6 +115,7 @@ bool setStoreValue(StoreKey key, const char* name, StoreValueType, const void* d
 }
 bool closeStoreKey(StoreKey) { return true; }
 const char* storeErrorText() { return ""; }
+const char* storeNoticeText() { return ""; }
 
 Picture* loadPicture(const char*) { return nullptr; }
 void getPictureSize(const Picture*, int& width, int& height) { width = height = 0; }

@@ -5,6 +5,7 @@
 // never replaced.
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "platform/common/settings_store_format.h"
+#include "platform/posix/settings_store.h"
 
 namespace platform {
 namespace {
@@ -36,6 +38,7 @@ struct OpenStoreKey {
 };
 
 std::string lastError;
+std::string lastNotice;
 
 // Records why a save failed, for storeErrorText; always returns false.
 bool fail(const std::string& why) {
@@ -205,19 +208,39 @@ bool writeHive(const StoreFile& file) {
 
 // Keeps a damaged file beside itself as <name>.damaged before it is replaced, so what could
 // not be read is never lost: a second name for the same file where the folder allows one,
-// else the file is moved there.
+// else the file is moved there. The user is told through storeNoticeText.
 bool keepDamaged(const StoreFile& file) {
   const std::string kept = file.path + ".damaged";
   unlink(kept.c_str());
   if (link(file.path.c_str(), kept.c_str()) != 0 && rename(file.path.c_str(), kept.c_str()) != 0)
     return fail(file.path + " is damaged and can't be kept aside as " + kept + " (" +
                 errorText(errno) + ").");
-  std::fprintf(stderr,
-               "vantorel: %s is damaged; it is kept as %s and replaced by the values read "
-               "before the damage and the new ones\n",
-               file.path.c_str(), kept.c_str());
+  lastNotice = file.path + " is damaged; it is kept as " + kept +
+               ", and the values read before the damage were saved with the new ones.";
   return true;
 }
+
+// Holds the store's folder locked for one save, so that saves of two programs never
+// interleave: the second reads the file the first has written. Without the lock a second
+// save could take the first one's new file for the damaged one and keep it aside over the
+// real damaged copy. Where the folder can't be locked the save goes ahead unlocked.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder)
+      : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 // Creates the folder and its missing parents (mode 0700, as for a user's configuration).
 bool makeFolders(const std::string& folder) {
@@ -338,7 +361,10 @@ bool closeStoreKey(StoreKey key) {
   if (record->writable) {
     // Merge into the file as it is now, so keys and values written meanwhile are kept; the
     // checks of createStoreKey are made again, since the file may have changed since.
+    const FolderLock lock(record->folder);
+    lastNotice.clear();
     StoreFile file = readStoreFile(record->folder);
+    if (posix::afterSaveRead) posix::afterSaveRead();
     saved = canReplace(file);
     if (saved) {
       StoreFileKey* target = common::findStoreKey(file.hive, record->path.c_str());
@@ -356,5 +382,11 @@ bool closeStoreKey(StoreKey key) {
 }
 
 const char* storeErrorText() { return lastError.c_str(); }
+
+const char* storeNoticeText() { return lastNotice.c_str(); }
+
+namespace posix {
+void (*afterSaveRead)() = nullptr;
+}
 
 }  // namespace platform

@@ -73,4 +73,7 @@ bool closeStoreKey(StoreKey key) {
 
 const char* storeErrorText() { return errorText; }
 
+// The registry has no file of its own that a save could find damaged.
+const char* storeNoticeText() { return ""; }
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +17,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/common/settings_store_format.h"
+#include "platform/posix/settings_store.h"
 
 namespace {
 
@@ -222,6 +225,8 @@ TEST_F(SettingsStoreTest, DamagedFilesReadAsFarAsTheyAreValid) {
       {"NUL in a line", head + std::string("b=dword:2\0\n", 11), true, true, false},
       {"cut off without newline", head + "b=dword:2", true, true, true},
       {"cut off inside a value", head + "b=dword:", true, true, false},
+      {"byte order mark after the start", head + "\xEF\xBB\xBF" "b=dword:2\n", true, true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -425,18 +430,16 @@ TEST_F(SettingsStoreTest, ASaveChangesOnlyItsValuesThroughALinkKeepingThePermiss
 }
 
 // A damaged file loses its lines from the damage on when it is replaced, so it is kept aside
-// first, and the program says so.
+// first, and the store says so for the user.
 TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideBeforeItIsReplaced) {
   const std::string damaged =
       "[Software\\ScreenSaverVantorel]\na=dword:1\nb=dword:oops\nc=dword:3\n";
   plantFile(damaged);
   ASSERT_EQ(chmod(file_.c_str(), 0644), 0);
-  testing::internal::CaptureStderr();
   writeOneValue(5);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find(file_ + " is damaged; it is kept as " + file_ + ".damaged"),
-            std::string::npos)
-      << said;
+  EXPECT_EQ(std::string(platform::storeNoticeText()),
+            file_ + " is damaged; it is kept as " + file_ +
+                ".damaged, and the values read before the damage were saved with the new ones.");
   EXPECT_EQ(readFile(file_ + ".damaged"), damaged);
   const std::string text = readFile(file_);
   EXPECT_NE(text.find("a=dword:1\nbitsPP=dword:5\n"), std::string::npos) << text;
@@ -446,10 +449,80 @@ TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideBeforeItIsReplaced) {
 
   // A valid file is replaced without a copy and without a word.
   std::remove((file_ + ".damaged").c_str());
-  testing::internal::CaptureStderr();
   writeOneValue(6);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_STREQ(platform::storeNoticeText(), "");
   EXPECT_FALSE(exists(file_ + ".damaged"));
+}
+
+// Editors may start a file with a UTF-8 byte order mark: it reads as nothing, so the file is
+// whole, and a save neither keeps it aside nor says a word.
+TEST_F(SettingsStoreTest, AByteOrderMarkAtTheStartReadsAsNothing) {
+  plantFile("\xEF\xBB\xBF[Software\\ScreenSaverVantorel]\r\n"
+            "bitsPP=dword:24\r\nkept=dword:7\r\n");
+  const StoreKey key = platform::openStoreKey(kKey);
+  ASSERT_NE(key, 0u);
+  std::int32_t value = 0;
+  EXPECT_TRUE(queryDword(key, "bitsPP", value));
+  EXPECT_EQ(value, 24);
+  EXPECT_TRUE(queryDword(key, "kept", value));
+  platform::closeStoreKey(key);
+
+  writeOneValue(16);
+  EXPECT_STREQ(platform::storeNoticeText(), "");
+  EXPECT_EQ(folderEntries(folder_), std::vector<std::string>{"settings.ini"});
+  const std::string text = readFile(file_);
+  EXPECT_NE(text.find("bitsPP=dword:16\nkept=dword:7\n"), std::string::npos) << text;
+}
+
+// True while /proc/locks shows a thread of this process waiting for a lock another holds.
+bool waitingForALock() {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, advisory, mode, owner;
+    fields >> number >> arrow >> kind >> advisory >> mode >> owner;
+    if (arrow == "->" && owner == std::to_string(getpid())) return true;
+  }
+  return false;
+}
+
+// Two dialogs read one damaged file and are confirmed one after the other. The first save is
+// played into the second one's gap between reading the file and replacing it, as a slow disk
+// can make it happen: the damaged original must survive as the copy kept aside, and neither
+// save may lose the other's values.
+TEST_F(SettingsStoreTest, TwoSavesOverOneDamagedFileKeepTheDamagedCopy) {
+  const std::string damaged =
+      "[Software\\ScreenSaverVantorel]\na=dword:1\nb=dword:oops\nc=dword:3\n";
+  plantFile(damaged);
+  static std::thread first;
+  static bool firstSaved = false;
+  static std::atomic<bool> firstDone{false};
+  platform::posix::afterSaveRead = [] {
+    platform::posix::afterSaveRead = nullptr;
+    first = std::thread([] {
+      const StoreKey key = platform::createStoreKey(kKey);
+      std::int32_t width = 800;
+      firstSaved = key &&
+                   platform::setStoreValue(key, "screenWidth", StoreValueType::Dword, &width,
+                                           4) &&
+                   platform::closeStoreKey(key);
+      firstDone = true;
+    });
+    // Go on once the first save has finished, or once it waits for this one.
+    while (!firstDone && !waitingForALock()) usleep(1000);
+  };
+  writeOneValue(5);
+  platform::posix::afterSaveRead = nullptr;
+  ASSERT_TRUE(first.joinable());
+  first.join();
+  EXPECT_TRUE(firstSaved);
+
+  EXPECT_EQ(readFile(file_ + ".damaged"), damaged);
+  const std::string text = readFile(file_);
+  EXPECT_NE(text.find("a=dword:1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("bitsPP=dword:5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("screenWidth=dword:800\n"), std::string::npos) << text;
 }
 
 TEST_F(SettingsStoreTest, WithoutAnAbsoluteConfigHomeTheStoreLivesInHomeDotConfig) {

@@ -302,6 +302,29 @@ TEST_F(SettingsTest, LoadFromADamagedStoreKeepsWhatCameBeforeTheDamage) {
   EXPECT_EQ(settings.screenHeight, 480);
 }
 
+// The dialog shows only what came before the damage, so OK keeps the damaged file aside, and a
+// box tells the user where: standard error alone is never seen from a dialog.
+TEST_F(SettingsTest, OkOverADamagedStoreSaysInABoxWhereTheDamagedFileIsKept) {
+  plantStore("bitsPP=dword:16\nscreenWidth=dword:oops\n");
+  const std::string damaged = readFile(file_);
+  DialogScript s;
+  testing::internal::CaptureStderr();
+  {
+    testsupport::BoxAnswer answer("Settings", "Return");
+    EXPECT_EQ(runDialog(s), 0);
+    EXPECT_TRUE(answer.answered());
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Settings: " + file_ + " is damaged; it is kept as " + file_ +
+                      ".damaged, and the values read before the damage were saved with the "
+                      "new ones."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(readFile(file_ + ".damaged"), damaged);
+  EXPECT_EQ(storedDword("bitsPP"), 16);
+  EXPECT_EQ(storedDword("screenWidth"), 640);
+}
+
 // The item calls as the procedure relies on them, and a handle that outlived its dialog.
 TEST_F(SettingsTest, DialogItemsReadAndWriteTheirFields) {
   static std::vector<std::string> seen;
