@@ -233,6 +233,16 @@ class XServer:
             raise AssertionError(f"no window named {name!r} appeared")
         return found[0]
 
+    def press_until(self, window, key, done):
+        """Focuses the window and presses key (one that is safe to repeat: a key sent while a
+        box is still starting can be lost) until done() holds."""
+
+        def pressed():
+            self.xdotool("windowfocus", "--sync", str(window), check=False)
+            self.xdotool("key", "--window", str(window), key, check=False)
+            return done()
+        return wait_until(pressed, step=0.3)
+
     def drawn(self, window):
         """True when the window shows something drawn: more than one colour. Until a program
         presents its first frame (or a dialog paints itself) a window is one flat colour: its

@@ -210,12 +210,7 @@ class ConfigDialogTest(harness.ServerTestCase):
         self.server.xdotool("key", "Return")
         # A box says the settings were not saved; OK on it ends the program.
         box = self.server.wait_for_window("ERROR")
-
-        def answered():
-            self.server.xdotool("windowfocus", "--sync", str(box), check=False)
-            self.server.xdotool("key", "--window", str(box), "Return", check=False)
-            return not saver.alive()
-        harness.wait_until(answered, step=0.3)
+        self.server.press_until(box, "Return", lambda: not saver.alive())
         self.assertEqual(saver.wait(), 0)
         self.assertIn("ERROR: The Settings Were Not Saved.\nThe folder " + blocker +
                       "/config can't be made (Not a directory).", saver.stderr())
@@ -259,12 +254,7 @@ class ConfigDialogTest(harness.ServerTestCase):
         x, y, width, height = self.server.geometry(box)
         self.assertLessEqual(x + width, self.SCREEN[0])
         self.assertLessEqual(y + height, self.SCREEN[1])
-
-        def answered():
-            self.server.xdotool("windowfocus", "--sync", str(box), check=False)
-            self.server.xdotool("key", "--window", str(box), "Return", check=False)
-            return not saver.alive()
-        harness.wait_until(answered, step=0.3)
+        self.server.press_until(box, "Return", lambda: not saver.alive())
         self.assertEqual(saver.wait(), 0)
         # Only the box's own text: no warning about windows X can't show.
         self.assertEqual(saver.stderr().splitlines(),

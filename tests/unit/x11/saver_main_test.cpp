@@ -94,22 +94,45 @@ TEST_F(SaverRunTest, PreviewRunsInItsHostWithoutTheStoredFrameRate) {
   platform::unregisterWindowClass("VantorelHost");
 }
 
+// A host's run on a window of the test's own, with the settings folder in a scratch place of
+// its own, so whatever a run writes there shows.
+class HostRunTest : public SaverRunTest {
+ protected:
+  void SetUp() override {
+    SaverRunTest::SetUp();
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    hadConfigHome = old != nullptr;
+    savedConfigHome = old ? old : "";
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    ASSERT_TRUE(platform::registerWindowClass("VantorelHost", platform::defaultWindowProcedure));
+    host = platform::createWindow("VantorelHost", "host", platform::WindowStyle::Overlapped, 120,
+                                  90, 0);
+    ASSERT_NE(host, 0u);
+    platform::showWindow(host);
+    hostId = std::to_string(host);
+  }
+  void TearDown() override {
+    platform::destroyWindow(host);
+    platform::unregisterWindowClass("VantorelHost");
+    settings = {};
+    if (hadConfigHome) setenv("XDG_CONFIG_HOME", savedConfigHome.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    SaverRunTest::TearDown();
+  }
+  char folder[32] = "/tmp/vantorel-host-run-XXXXXX";
+  platform::WindowHandle host = 0;
+  std::string hostId;
+
+ private:
+  bool hadConfigHome = false;
+  std::string savedConfigHome;
+};
+
 // In a host's window the show's scene runs with the command line's values; they hold for the
 // run only, so nothing is written to the store.
-TEST_F(SaverRunTest, HostRunUsesTheCommandLinesValuesAndStoresNothing) {
-  char folder[] = "/tmp/vantorel-host-run-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old ? old : "";
-  setenv("XDG_CONFIG_HOME", folder, 1);
-
-  ASSERT_TRUE(platform::registerWindowClass("VantorelHost", platform::defaultWindowProcedure));
-  const platform::WindowHandle host =
-      platform::createWindow("VantorelHost", "host", platform::WindowStyle::Overlapped, 120, 90, 0);
-  ASSERT_NE(host, 0u);
-  platform::showWindow(host);
-  const std::string id = std::to_string(host);
-  const char* argv[] = {"vantorel-plain", "--window-id", id.c_str(), "--fps", "30",
+TEST_F(HostRunTest, UsesTheCommandLinesValuesAndStoresNothing) {
+  const char* argv[] = {"vantorel-plain", "--window-id", hostId.c_str(), "--fps", "30",
                         "--gravity", "-4.5", "--box-mass", "0.25"};
   platform::postQuitMessage(0);
   EXPECT_EQ(saverMain(parseArguments(9, argv, nullptr)), 0);
@@ -120,21 +143,11 @@ TEST_F(SaverRunTest, HostRunUsesTheCommandLinesValuesAndStoresNothing) {
   EXPECT_EQ(settings.dFps, 999999) << "the stored rate is not replaced";
   EXPECT_EQ(presentation.glWindow, 0u);
   EXPECT_EQ(rmdir(folder), 0) << "something was written under " << folder;
-  platform::destroyWindow(host);
-  platform::unregisterWindowClass("VantorelHost");
-  settings = {};
-  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
 }
 
 // A host's run paces at 30 frames a second unless told otherwise, whatever rate is stored;
 // "--fps stored" is the stored one.
-TEST_F(SaverRunTest, HostRunPacesAtThirtyUnlessToldToUseTheStoredRate) {
-  char folder[] = "/tmp/vantorel-host-rate-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old ? old : "";
-  setenv("XDG_CONFIG_HOME", folder, 1);
+TEST_F(HostRunTest, PacesAtThirtyUnlessToldToUseTheStoredRate) {
   const std::string store = std::string(folder) + "/vantorel";
   ASSERT_EQ(mkdir(store.c_str(), 0700), 0);
   const std::string file = store + "/settings.ini";
@@ -143,19 +156,13 @@ TEST_F(SaverRunTest, HostRunPacesAtThirtyUnlessToldToUseTheStoredRate) {
   std::fputs("[Software\\ScreenSaverVantorel]\ndFps=dword:45\n", out);
   std::fclose(out);
 
-  ASSERT_TRUE(platform::registerWindowClass("VantorelHost", platform::defaultWindowProcedure));
-  const platform::WindowHandle host =
-      platform::createWindow("VantorelHost", "host", platform::WindowStyle::Overlapped, 120, 90, 0);
-  ASSERT_NE(host, 0u);
-  platform::showWindow(host);
-  const std::string id = std::to_string(host);
   struct Case {
     std::vector<const char*> rate;
     float desiredFps;
   };
   const Case cases[] = {{{}, 30.0f}, {{"--fps", "stored"}, 45.0f}, {{"--fps", "60"}, 60.0f}};
   for (const Case& c : cases) {
-    std::vector<const char*> argv = {"vantorel-plain", "--window-id", id.c_str()};
+    std::vector<const char*> argv = {"vantorel-plain", "--window-id", hostId.c_str()};
     argv.insert(argv.end(), c.rate.begin(), c.rate.end());
     SCOPED_TRACE(argv.size());
     platform::postQuitMessage(0);
@@ -165,14 +172,9 @@ TEST_F(SaverRunTest, HostRunPacesAtThirtyUnlessToldToUseTheStoredRate) {
     EXPECT_EQ(pacing.desiredFps, c.desiredFps);
     EXPECT_EQ(settings.dFps, 45);
   }
-  platform::destroyWindow(host);
-  platform::unregisterWindowClass("VantorelHost");
-  settings = {};
   std::remove(file.c_str());
   rmdir(store.c_str());
   rmdir(folder);
-  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(SaverRunTest, UsageAndHelpOpenNoWindow) {
