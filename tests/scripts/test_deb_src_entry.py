@@ -80,6 +80,13 @@ class DebSrcEntryTest(unittest.TestCase):
              [("sources.list", "deb http://first.example/debian bookworm main"),
               ("debian.sources", DEBIAN)],
              entry("http://first.example/debian", "bookworm")),
+            # apt reads these two entries as one source with the key: a deb-src entry of that
+            # source without it makes apt refuse the whole list.
+            ("a fresh debootstrap: sources.list's line without a key, the same archive with it",
+             [("sources.list", "deb http://deb.debian.org/debian/ bookworm main\n"),
+              ("debian.sources", DEBIAN)],
+             entry("http://deb.debian.org/debian/", "bookworm",
+                   " /usr/share/keyrings/debian-archive-keyring.gpg")),
             ("a disabled stanza, then one of several types with the key inside it",
              [("off.sources", DEBIAN.replace("Types: deb\n", "Types: deb\nEnabled: no\n", 1)
                .split("\n\n")[0] + "\n"),
