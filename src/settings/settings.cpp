@@ -54,7 +54,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // digits with an optional point, an optional exponent; the number ends at the first character
 // that does not fit, and text that does not start with one gives 0. Infinities, NaN and
 // hexadecimal forms are not numbers here.
-double parseReal(const char* text) {
+double parseLeadingReal(const char* text) {
   const char* c = text;
   while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
   const char* start = c;
@@ -104,7 +104,7 @@ bool saveSettings(platform::DialogHandle dialog) {
     } else {
       text[0] = '\0';
       platform::getDialogItemText(dialog, setting.fieldId, text, kFieldCapacity);
-      *setting.real = static_cast<float>(parseReal(text));
+      *setting.real = static_cast<float>(parseLeadingReal(text));
     }
   }
   const platform::StoreKey key = platform::createStoreKey(kSettingsKey);

@@ -15,7 +15,7 @@
 #include "shell/window_procedure.h"
 
 FrameEnd runFrame() {
-  applyHeldKeys();
+  applyHeldKeys(input.keys);
   const PaceStep pace = paceFrameBy(launch.pacingRule, platform::tickCount());
   if (pace.title) platform::setWindowTitle(presentation.glWindow, pace.title);
   platform::sleepMilliseconds(pace.sleepMilliseconds);

@@ -6,7 +6,6 @@
 #include "physics/scene.h"
 #include "platform/platform.h"
 #include "render/primitives.h"
-#include "shell/window_procedure.h"
 
 const int cameraModeCount = 5;
 
@@ -42,16 +41,16 @@ void keyDownActions(unsigned virtualKey) {
 // Called first in every frame; several keys may act in the same frame. The hover height step is
 // taken in double precision and stored back in single precision, and Z stops lowering it only
 // once it is at or below zero, so it can end up to one step below zero.
-void applyHeldKeys() {
-  if (input.keys[platform::kVkUp]) thrustForward(0);
-  if (input.keys[platform::kVkDown]) thrustReverse(0);
-  if (input.keys[platform::kVkLeft]) steerLeft(0);
-  if (input.keys[platform::kVkRight]) steerRight(0);
+void applyHeldKeys(const std::uint8_t (&keysDown)[256]) {
+  if (keysDown[platform::kVkUp]) thrustForward(0);
+  if (keysDown[platform::kVkDown]) thrustReverse(0);
+  if (keysDown[platform::kVkLeft]) steerLeft(0);
+  if (keysDown[platform::kVkRight]) steerRight(0);
   float& desiredZ = tuning.desiredZ;
-  if (input.keys[platform::kVkA]) desiredZ = static_cast<float>(desiredZ + kHoverHeightStep);
-  if (input.keys[platform::kVkZ] && desiredZ > 0)
+  if (keysDown[platform::kVkA]) desiredZ = static_cast<float>(desiredZ + kHoverHeightStep);
+  if (keysDown[platform::kVkZ] && desiredZ > 0)
     desiredZ = static_cast<float>(desiredZ - kHoverHeightStep);
-  if (input.keys[platform::kVkSpace]) brakePlane(0);
-  if (input.keys[platform::kVkV]) tuning.zforce -= tuning.zinc;
-  if (input.keys[platform::kVkF]) tuning.zforce += tuning.zinc;
+  if (keysDown[platform::kVkSpace]) brakePlane(0);
+  if (keysDown[platform::kVkV]) tuning.zforce -= tuning.zinc;
+  if (keysDown[platform::kVkF]) tuning.zforce += tuning.zinc;
 }

@@ -1,7 +1,10 @@
 // Keys into actions: one-shot actions on key-down, held keys once per frame.
 #pragma once
 
+#include <cstdint>
+
 extern const int cameraModeCount;
 
 void keyDownActions(unsigned virtualKey);
-void applyHeldKeys();
+// keysDown: 1 for each virtual-key code that is down, as the window procedure records them.
+void applyHeldKeys(const std::uint8_t (&keysDown)[256]);

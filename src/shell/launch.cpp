@@ -92,7 +92,7 @@ HostWord hostWordOf(const char* argument) {
 }
 
 // A finite real written in full (no trailing characters), as the settings form writes it.
-bool parseReal(const char* text, float& value) {
+bool parseWholeFiniteReal(const char* text, float& value) {
   if (!text || !*text || std::isspace(static_cast<unsigned char>(*text))) return false;
   char* end = nullptr;
   errno = 0;
@@ -164,19 +164,21 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
           result.fps = std::numeric_limits<float>::infinity();
         } else {
           // A rate the pacing can aim at: at least one frame a second.
-          if (!parseReal(value, real) || real < 1.0f || real > 1000000.0f) return fail(value);
+          if (!parseWholeFiniteReal(value, real) || real < 1.0f || real > 1000000.0f)
+            return fail(value);
           result.overridesFps = true;
           result.fps = real;
         }
         break;
       case HostWord::Gravity:
-        if (!parseReal(value, real) || std::fabs(real) > 1000.0f) return fail(value);
+        if (!parseWholeFiniteReal(value, real) || std::fabs(real) > 1000.0f) return fail(value);
         result.overridesGravity = true;
         result.gravity = real;
         break;
       case HostWord::BoxMass:
         // The physics engine refuses a mass that is not positive.
-        if (!parseReal(value, real) || real <= 0.0f || real > 1000.0f) return fail(value);
+        if (!parseWholeFiniteReal(value, real) || real <= 0.0f || real > 1000.0f)
+          return fail(value);
         result.overridesBoxMass = true;
         result.boxMass = real;
         break;

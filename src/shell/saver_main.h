@@ -1,4 +1,4 @@
-// Entry point, mode choice and the frame loop.
+// Entry point and mode choice; the frame loop is in frame_loop.cpp.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Modal dialogs on Win32: the dialog resource of the template's id (compiled into the program
-// from the same template, see dialog_resource.cpp) and its item calls.
+// from the same template, see resources/dialog_resource.cpp) and its item calls.
 #include <windows.h>
 
 #include <cstring>

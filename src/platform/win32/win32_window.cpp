@@ -1,6 +1,6 @@
-// Windows, the message queue, the cursor, WGL contexts and message boxes on Win32. Native
-// messages reach the portable window procedure as our message kinds with their WPARAM and
-// LPARAM untouched: the Win32 layouts are the ones the kinds document.
+// Windows, the message queue, the cursor and message boxes on Win32 (the WGL contexts are in
+// win32_wgl.cpp). Native messages reach the portable window procedure as our message kinds with
+// their WPARAM and LPARAM untouched: the Win32 layouts are the ones the kinds document.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,9 +20,6 @@ std::map<ATOM, WindowProcedure> procedures;
 // as released from then on.
 std::map<HWND, WindowProcedure> children;
 std::map<HWND, WindowProcedure> goneChildren;
-
-// The descriptor of the last choosePixelFormat; setPixelFormat hands it on with the index.
-PIXELFORMATDESCRIPTOR pixelFormat;
 
 // Off when nobody may be asked (see setMessageBoxesShown).
 bool boxesShown = true;
@@ -157,51 +154,6 @@ bool releaseDeviceContext(WindowHandle window, DeviceContext dc) {
   if (goneChildren.count(hwndOf(window))) return true;
   return ReleaseDC(hwndOf(window), reinterpret_cast<HDC>(dc)) == 1;
 }
-
-int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request) {
-  pixelFormat = PIXELFORMATDESCRIPTOR{};
-  pixelFormat.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-  pixelFormat.nVersion = 1;
-  pixelFormat.dwFlags =
-      PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (request.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
-  pixelFormat.iPixelType = PFD_TYPE_RGBA;
-  pixelFormat.cColorBits = static_cast<BYTE>(request.colorBits);
-  pixelFormat.cDepthBits = static_cast<BYTE>(request.depthBits);
-  pixelFormat.iLayerType = PFD_MAIN_PLANE;
-  return ChoosePixelFormat(reinterpret_cast<HDC>(dc), &pixelFormat);
-}
-
-bool setPixelFormat(DeviceContext dc, int format) {
-  return SetPixelFormat(reinterpret_cast<HDC>(dc), format, &pixelFormat) != 0;
-}
-
-bool openGlAvailable() {
-  // The screen's own device context lists every pixel format the display offers.
-  const HDC screen = GetDC(nullptr);
-  if (!screen) return false;
-  PIXELFORMATDESCRIPTOR format{};
-  const int count = DescribePixelFormat(screen, 1, sizeof format, &format);
-  bool found = false;
-  for (int i = 1; i <= count && !found; ++i)
-    found = DescribePixelFormat(screen, i, sizeof format, &format) &&
-            (format.dwFlags & PFD_SUPPORT_OPENGL) && (format.dwFlags & PFD_DRAW_TO_WINDOW);
-  ReleaseDC(nullptr, screen);
-  return found;
-}
-
-RenderContext createRenderContext(DeviceContext dc) {
-  return reinterpret_cast<RenderContext>(wglCreateContext(reinterpret_cast<HDC>(dc)));
-}
-
-bool makeCurrent(DeviceContext dc, RenderContext rc) {
-  return wglMakeCurrent(reinterpret_cast<HDC>(dc), reinterpret_cast<HGLRC>(rc)) != 0;
-}
-
-bool deleteRenderContext(RenderContext rc) {
-  return wglDeleteContext(reinterpret_cast<HGLRC>(rc)) != 0;
-}
-
-bool swapBuffers(DeviceContext dc) { return SwapBuffers(reinterpret_cast<HDC>(dc)) != 0; }
 
 void showWindow(WindowHandle window) {
   const HWND hwnd = hwndOf(window);

@@ -1,7 +1,6 @@
 // GL rendering contexts on GLX: the pixel format is the one the window was created with.
 #include <GL/gl.h>
 #include <GL/glx.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <map>
@@ -172,22 +171,3 @@ bool swapBuffers(DeviceContext dc) {
 }
 
 }  // namespace platform
-
-// Mesa's software renderer sizes a window's buffers from XGetGeometry's answer at the start of
-// every frame without checking that the call succeeded. A host that destroys its window while
-// we draw (the xscreensaver daemon does so as it ends us) takes our child window with it, and
-// the renderer then sizes its buffers from whatever its stack held: gigabytes to allocate and
-// clear, seconds before the program can end. The program's own XGetGeometry answers a failed
-// call with a 0 x 0 window at 0, 0; the linker exports it, since libX11 has the same name, so the
-// driver calls this one.
-extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
-                               unsigned* width, unsigned* height, unsigned* border,
-                               unsigned* depth) {
-  using Real = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
-                          unsigned*, unsigned*);
-  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XGetGeometry"));
-  *root = 0;
-  *x = *y = 0;
-  *width = *height = *border = *depth = 0;
-  return real ? real(display, drawable, root, x, y, width, height, border, depth) : 0;
-}

@@ -98,7 +98,7 @@ TEST_F(KeyboardTest, PlaneZeroNeverGetsAnAutopilot) {
     EXPECT_FALSE(scene.planes[0].autopilotOn) << "after key " << code;
   }
   std::memset(input.keys, 1, sizeof input.keys);
-  applyHeldKeys();
+  applyHeldKeys(input.keys);
   EXPECT_FALSE(scene.planes[0].autopilotOn);
 }
 
@@ -122,7 +122,7 @@ TEST_F(KeyboardTest, HeldKeysFlyPlaneZero) {
     scenefixture::clearForces();
     for (unsigned key : c.keys)
       if (key) input.keys[key] = 1;
-    applyHeldKeys();
+    applyHeldKeys(input.keys);
     const scenefixture::PlaneForces f = scenefixture::forcesOn(0);
     EXPECT_FLOAT_EQ(f.tail[0], c.tailX);
     EXPECT_FLOAT_EQ(f.tail[1], c.tailY);
@@ -137,7 +137,7 @@ TEST_F(KeyboardTest, SpaceBrakesPlaneZeroOnly) {
   dBodySetLinearVel(scene.planes[0].tailBody, 2, -4, 1);
   dBodySetLinearVel(scene.planes[1].tailBody, 2, -4, 1);
   input.keys[platform::kVkSpace] = 1;
-  applyHeldKeys();
+  applyHeldKeys(input.keys);
   const scenefixture::PlaneForces f = scenefixture::forcesOn(0);
   // Damping pushes against the velocity; the coefficient itself belongs to flight control.
   EXPECT_LT(f.tail[0], 0);
@@ -148,7 +148,7 @@ TEST_F(KeyboardTest, SpaceBrakesPlaneZeroOnly) {
 
 TEST_F(KeyboardTest, HoverTuningKeys) {
   input.keys[platform::kVkA] = 1;
-  applyHeldKeys();
+  applyHeldKeys(input.keys);
   EXPECT_EQ(tuning.desiredZ, static_cast<float>(5.0f + 0.01));
   input = {};
 
@@ -160,7 +160,7 @@ TEST_F(KeyboardTest, HoverTuningKeys) {
     ASSERT_NE(wanted, c.second + static_cast<float>(step)) << "the case must tell the two apart";
     tuning.desiredZ = c.second;
     input.keys[c.first] = 1;
-    applyHeldKeys();
+    applyHeldKeys(input.keys);
     EXPECT_EQ(tuning.desiredZ, wanted) << static_cast<char>(c.first);
     input = {};
   }
@@ -168,20 +168,20 @@ TEST_F(KeyboardTest, HoverTuningKeys) {
   // Z lowers only while the height is above zero, so it can end one step below zero.
   tuning.desiredZ = 0.005f;
   input.keys[platform::kVkZ] = 1;
-  applyHeldKeys();
+  applyHeldKeys(input.keys);
   EXPECT_EQ(tuning.desiredZ, static_cast<float>(0.005f - 0.01));
   EXPECT_NEAR(tuning.desiredZ, -0.005f, 1e-6f);
-  for (int frame = 0; frame < 5; ++frame) applyHeldKeys();
+  for (int frame = 0; frame < 5; ++frame) applyHeldKeys(input.keys);
   EXPECT_EQ(tuning.desiredZ, static_cast<float>(0.005f - 0.01));
   input = {};
 
   input.keys[platform::kVkF] = 1;
-  applyHeldKeys();
-  applyHeldKeys();
+  applyHeldKeys(input.keys);
+  applyHeldKeys(input.keys);
   EXPECT_EQ(tuning.zforce, 13.982993f + 0.001f + 0.001f);
   input = {};
   input.keys[platform::kVkV] = 1;
-  for (int frame = 0; frame < 3; ++frame) applyHeldKeys();
+  for (int frame = 0; frame < 3; ++frame) applyHeldKeys(input.keys);
   EXPECT_EQ(tuning.zforce, 13.982993f + 0.001f + 0.001f - 0.001f - 0.001f - 0.001f);
 }
 
