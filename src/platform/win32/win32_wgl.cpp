@@ -30,16 +30,22 @@ bool setPixelFormat(DeviceContext dc, int format) {
 }
 
 bool openGlAvailable() {
-  // The screen's own device context lists every pixel format the display offers.
-  const HDC screen = GetDC(nullptr);
-  if (!screen) return false;
-  PIXELFORMATDESCRIPTOR format{};
-  const int count = DescribePixelFormat(screen, 1, sizeof format, &format);
+  // Asked of a hidden window of our own, not of the screen's device context: under Wine, GL
+  // set up on the desktop's context left a preview running on after its host had closed.
+  const HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+  if (!probe) return false;
+  const HDC dc = GetDC(probe);
   bool found = false;
-  for (int i = 1; i <= count && !found; ++i)
-    found = DescribePixelFormat(screen, i, sizeof format, &format) &&
-            (format.dwFlags & PFD_SUPPORT_OPENGL) && (format.dwFlags & PFD_DRAW_TO_WINDOW);
-  ReleaseDC(nullptr, screen);
+  if (dc) {
+    PIXELFORMATDESCRIPTOR format{};
+    const int count = DescribePixelFormat(dc, 1, sizeof format, &format);
+    for (int i = 1; i <= count && !found; ++i)
+      found = DescribePixelFormat(dc, i, sizeof format, &format) &&
+              (format.dwFlags & PFD_SUPPORT_OPENGL) && (format.dwFlags & PFD_DRAW_TO_WINDOW);
+    ReleaseDC(probe, dc);
+  }
+  DestroyWindow(probe);
   return found;
 }
 
