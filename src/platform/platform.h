@@ -136,6 +136,8 @@ void postQuitMessage(int code);
 
 // Cursor position in screen pixels.
 bool getCursorPos(int& x, int& y);
+// Shows or hides the cursor over our windows: a switch, not a count, so hiding twice and then
+// showing once shows it, on every backend.
 void showCursor(bool visible);
 
 // While a window is up the display neither blanks nor powers down; released at exit.

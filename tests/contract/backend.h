@@ -25,4 +25,8 @@ bool prepareBackend(const std::string& scratchFolder);
 // "c", "Control_L"); alt holds Alt with it.
 bool pressKey(platform::WindowHandle window, const char* xKeyName, bool down, bool alt);
 
+// Whether the cursor shows over one of our windows (shown and mapped), asked of the window
+// system itself with the pointer moved over the window as a user would.
+bool cursorShownOver(platform::WindowHandle window);
+
 }  // namespace contract

@@ -9,4 +9,6 @@ bool prepareBackend(const std::string&) { return true; }
 
 bool pressKey(platform::WindowHandle, const char*, bool, bool) { return false; }
 
+bool cursorShownOver(platform::WindowHandle) { return false; }
+
 }  // namespace contract

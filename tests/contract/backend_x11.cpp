@@ -1,6 +1,7 @@
 // The X11 backend under the contract, on a private Xvfb, with the settings store in a scratch
 // folder. Keys arrive as real X key events sent to the window.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <stdlib.h>
 
 #include "backend.h"
@@ -36,6 +37,22 @@ bool pressKey(platform::WindowHandle window, const char* xKeyName, bool down, bo
                                  down ? KeyPressMask : KeyReleaseMask, &event);
   XSync(d, False);
   return sent != 0 && key.keycode != 0;
+}
+
+// The cursor image the server shows at the pointer has a pixel that is not transparent.
+bool cursorShownOver(platform::WindowHandle window) {
+  Display* d = platform::x11::display();
+  int eventBase = 0, errorBase = 0;
+  if (!d || !XFixesQueryExtension(d, &eventBase, &errorBase)) return false;
+  XWarpPointer(d, None, static_cast<Window>(window), 0, 0, 0, 0, 2, 2);
+  XSync(d, False);
+  XFixesCursorImage* image = XFixesGetCursorImage(d);
+  if (!image) return false;
+  bool shown = false;
+  for (int i = 0; i < image->width * image->height && !shown; ++i)
+    shown = (image->pixels[i] >> 24) != 0;
+  XFree(image);
+  return shown;
 }
 
 }  // namespace contract

@@ -247,4 +247,29 @@ TEST_F(PlatformContractTest, KeysArriveAsVirtualKeyCodes) {
   platform::unregisterWindowClass("ContractKeys");
 }
 
+TEST_F(PlatformContractTest, CursorVisibilityIsASwitchNotACount) {
+  if (!kBackend.windows) GTEST_SKIP() << "no windows on " << kBackend.name;
+  ASSERT_TRUE(platform::registerWindowClass("ContractCursor", quietProcedure));
+  const platform::WindowHandle window = platform::createWindow(
+      "ContractCursor", "cursor", platform::WindowStyle::Overlapped, 64, 64, 0);
+  ASSERT_NE(window, 0u);
+  platform::showWindow(window);
+  ASSERT_TRUE(contract::cursorShownOver(window));
+  // Each row's call is made after the rows above it: a second hide changes nothing, and one
+  // show then brings the cursor back.
+  struct Step {
+    bool visible;  // the call
+    bool shown;    // what the user sees after it
+  };
+  const Step steps[] = {{false, false}, {false, false}, {true, true},
+                        {true, true},   {false, false}, {true, true}};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    platform::showCursor(steps[i].visible);
+    EXPECT_EQ(contract::cursorShownOver(window), steps[i].shown);
+  }
+  EXPECT_TRUE(platform::destroyWindow(window));
+  platform::unregisterWindowClass("ContractCursor");
+}
+
 }  // namespace

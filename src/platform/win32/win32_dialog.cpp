@@ -6,12 +6,12 @@
 
 #include "platform/dialog_template.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_state.h"
 
 namespace platform {
 namespace {
 
-// The procedure of the dialog now running; a modal dialog runs one at a time.
-DialogProcedure running = nullptr;
+using win32::win32State;
 
 HWND hwndOf(DialogHandle dialog) { return reinterpret_cast<HWND>(dialog); }
 
@@ -46,6 +46,7 @@ BOOL CALLBACK keepRightAlignedTextWhole(HWND control, LPARAM) {
 }
 
 INT_PTR CALLBACK nativeDialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const DialogProcedure running = win32State.runningDialog;
   if (!running) return FALSE;
   const auto dialog = reinterpret_cast<DialogHandle>(hwnd);
   switch (message) {
@@ -65,12 +66,12 @@ INT_PTR CALLBACK nativeDialogProcedure(HWND hwnd, UINT message, WPARAM wParam, L
 
 std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure) {
   if (!procedure) return -1;
-  DialogProcedure outer = running;
-  running = procedure;
+  DialogProcedure outer = win32State.runningDialog;
+  win32State.runningDialog = procedure;
   const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr),
                                          MAKEINTRESOURCEA(dialogTemplate.resourceId), nullptr,
                                          nativeDialogProcedure, 0);
-  running = outer;
+  win32State.runningDialog = outer;
   return static_cast<std::intptr_t>(result);
 }
 

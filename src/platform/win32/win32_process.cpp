@@ -7,11 +7,15 @@
 namespace platform {
 namespace {
 
-// True while the display runs in a mode we asked for.
-volatile LONG displayChanged = 0;
+// The crash filter's state, kept out of the backend's record (win32_state.h): the filter is
+// installed once for the process and chains to the one before it (a reset would make it chain
+// to itself), and it reads displayChanged on whichever thread crashed, so that flag is changed
+// by interlocked calls only.
+volatile LONG displayChanged = 0;  // true while the display runs in a mode we asked for
 // The filter that was in place before ours (the C runtime's, which turns some exceptions into
 // signals); it still gets every exception.
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+bool filterInstalled = false;
 
 // A crash skips the normal teardown: the desktop still gets its own mode back before the
 // system's crash handling (or a debugger) takes over.
@@ -42,9 +46,8 @@ void restoreDisplayMode() {
 }
 
 bool prepareProcess() {
-  static bool prepared = false;
-  if (prepared) return true;
-  prepared = true;
+  if (filterInstalled) return true;
+  filterInstalled = true;
   previousFilter = SetUnhandledExceptionFilter(restoreDisplayOnCrash);
   return true;
 }

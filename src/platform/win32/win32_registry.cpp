@@ -2,15 +2,14 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_state.h"
 
 namespace platform {
 namespace {
 
 HKEY hkeyOf(StoreKey key) { return reinterpret_cast<HKEY>(key); }
 
-// The registry writes each value as it is set; a key whose write failed reports it on close.
-HKEY failedKey = nullptr;
-char errorText[256] = "";
+using win32::win32State;
 
 void rememberError(LONG code) {
   char reason[200] = "";
@@ -20,7 +19,7 @@ void rememberError(LONG code) {
   // The system's text ends with a line break that a message box does not need.
   char* end = reason + lstrlenA(reason);
   while (end > reason && (end[-1] == '\n' || end[-1] == '\r')) *--end = '\0';
-  wsprintfA(errorText, "The registry refused the change (%s).", reason);
+  wsprintfA(win32State.storeErrorText, "The registry refused the change (%s).", reason);
 }
 
 }  // namespace
@@ -59,19 +58,19 @@ bool setStoreValue(StoreKey key, const char* name, StoreValueType type, const vo
                                      static_cast<const BYTE*>(data), size);
   if (result == ERROR_SUCCESS) return true;
   rememberError(result);
-  failedKey = hkeyOf(key);
+  win32State.failedStoreKey = hkeyOf(key);
   return false;
 }
 
 bool closeStoreKey(StoreKey key) {
   if (!key) return true;
-  const bool saved = failedKey != hkeyOf(key);
-  if (!saved) failedKey = nullptr;
+  const bool saved = win32State.failedStoreKey != hkeyOf(key);
+  if (!saved) win32State.failedStoreKey = nullptr;
   RegCloseKey(hkeyOf(key));
   return saved;
 }
 
-const char* storeErrorText() { return errorText; }
+const char* storeErrorText() { return win32State.storeErrorText; }
 
 // The registry has no file of its own that a save could find damaged.
 const char* storeNoticeText() { return ""; }

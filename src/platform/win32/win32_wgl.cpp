@@ -3,16 +3,14 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_state.h"
 
 namespace platform {
-namespace {
 
-// The descriptor of the last choosePixelFormat; setPixelFormat hands it on with the index.
-PIXELFORMATDESCRIPTOR pixelFormat;
-
-}  // namespace
+using win32::win32State;
 
 int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request) {
+  PIXELFORMATDESCRIPTOR& pixelFormat = win32State.pixelFormat;
   pixelFormat = PIXELFORMATDESCRIPTOR{};
   pixelFormat.nSize = sizeof(PIXELFORMATDESCRIPTOR);
   pixelFormat.nVersion = 1;
@@ -26,7 +24,7 @@ int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request) {
 }
 
 bool setPixelFormat(DeviceContext dc, int format) {
-  return SetPixelFormat(reinterpret_cast<HDC>(dc), format, &pixelFormat) != 0;
+  return SetPixelFormat(reinterpret_cast<HDC>(dc), format, &win32State.pixelFormat) != 0;
 }
 
 bool openGlAvailable() {

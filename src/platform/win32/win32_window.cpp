@@ -4,30 +4,21 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <map>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_state.h"
 
 namespace platform {
+namespace win32 {
+
+// The backend's one record (win32_state.h).
+Win32State win32State;
+
+}  // namespace win32
+
 namespace {
 
-// The window procedure registered for each class, by the class's atom.
-std::map<ATOM, WindowProcedure> procedures;
-
-// Our child windows (a preview in its host's window), with their procedures. When the host's
-// process ends without destroying its window first, the system destroys our child without a
-// message to us; peekMessage then reports the child's destruction itself, and the child counts
-// as released from then on.
-std::map<HWND, WindowProcedure> children;
-std::map<HWND, WindowProcedure> goneChildren;
-
-// Off when nobody may be asked (see setMessageBoxesShown).
-bool boxesShown = true;
-
-// The message peekMessage took last, so that dispatching it runs the native translation and
-// dispatch on the real record (time, cursor point and all).
-MSG lastTaken;
-bool lastTakenValid = false;
+using win32::win32State;
 
 struct KindOfMessage {
   unsigned kind;
@@ -62,8 +53,8 @@ LRESULT CALLBACK nativeProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   const unsigned kind = kindOf(message);
   if (kind != kMsgNone) {
     const auto atom = static_cast<ATOM>(GetClassLongPtrA(hwnd, GCW_ATOM));
-    const auto found = procedures.find(atom);
-    if (found != procedures.end())
+    const auto found = win32State.procedures.find(atom);
+    if (found != win32State.procedures.end())
       return found->second(handleOf(hwnd), kind, static_cast<std::uintptr_t>(wParam),
                            static_cast<std::intptr_t>(lParam));
   }
@@ -103,7 +94,7 @@ bool registerWindowClass(const char* className, WindowProcedure procedure) {
   wc.lpszClassName = className;
   const ATOM atom = RegisterClassA(&wc);
   if (!atom) return false;
-  procedures[atom] = procedure;
+  win32State.procedures[atom] = procedure;
   return true;
 }
 
@@ -113,7 +104,7 @@ bool unregisterWindowClass(const char* className) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   const auto atom = static_cast<ATOM>(GetClassInfoA(instance, className, &wc));
   if (!UnregisterClassA(className, instance)) return false;
-  procedures.erase(atom);
+  win32State.procedures.erase(atom);
   return true;
 }
 
@@ -134,15 +125,15 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
                                     nullptr);
   WNDCLASSA wc = {};
   const auto atom = static_cast<ATOM>(GetClassInfoA(GetModuleHandleA(nullptr), className, &wc));
-  if (hwnd && style == WindowStyle::Child && procedures.count(atom))
-    children[hwnd] = procedures[atom];
+  if (hwnd && style == WindowStyle::Child && win32State.procedures.count(atom))
+    win32State.children[hwnd] = win32State.procedures[atom];
   return handleOf(hwnd);
 }
 
 bool destroyWindow(WindowHandle window) {
   const HWND hwnd = hwndOf(window);
-  if (goneChildren.erase(hwnd)) return true;
-  children.erase(hwnd);
+  if (win32State.goneChildren.erase(hwnd)) return true;
+  win32State.children.erase(hwnd);
   return DestroyWindow(hwnd) != 0;
 }
 
@@ -151,7 +142,7 @@ DeviceContext getDeviceContext(WindowHandle window) {
 }
 
 bool releaseDeviceContext(WindowHandle window, DeviceContext dc) {
-  if (goneChildren.count(hwndOf(window))) return true;
+  if (win32State.goneChildren.count(hwndOf(window))) return true;
   return ReleaseDC(hwndOf(window), reinterpret_cast<HDC>(dc)) == 1;
 }
 
@@ -184,20 +175,20 @@ HostWindowState hostWindowState(WindowHandle window) {
 bool peekMessage(Message& message) {
   MSG msg;
   if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    for (auto child = children.begin(); child != children.end(); ++child) {
+    for (auto child = win32State.children.begin(); child != win32State.children.end(); ++child) {
       if (IsWindow(child->first)) continue;
       message = Message{};
       message.window = handleOf(child->first);
       message.kind = kMsgDestroy;
-      goneChildren.insert(*child);
-      children.erase(child);
-      lastTakenValid = false;
+      win32State.goneChildren.insert(*child);
+      win32State.children.erase(child);
+      win32State.lastTakenValid = false;
       return true;
     }
     return false;
   }
-  lastTaken = msg;
-  lastTakenValid = true;
+  win32State.lastTaken = msg;
+  win32State.lastTakenValid = true;
   message.window = handleOf(msg.hwnd);
   message.kind = kindOf(msg.message);
   message.wParam = static_cast<std::uintptr_t>(msg.wParam);
@@ -206,17 +197,17 @@ bool peekMessage(Message& message) {
 }
 
 void dispatchMessage(const Message& message) {
-  if (lastTakenValid && handleOf(lastTaken.hwnd) == message.window &&
-      kindOf(lastTaken.message) == message.kind &&
-      static_cast<std::uintptr_t>(lastTaken.wParam) == message.wParam &&
-      static_cast<std::intptr_t>(lastTaken.lParam) == message.lParam) {
-    lastTakenValid = false;
-    TranslateMessage(&lastTaken);
-    DispatchMessageA(&lastTaken);
+  if (win32State.lastTakenValid && handleOf(win32State.lastTaken.hwnd) == message.window &&
+      kindOf(win32State.lastTaken.message) == message.kind &&
+      static_cast<std::uintptr_t>(win32State.lastTaken.wParam) == message.wParam &&
+      static_cast<std::intptr_t>(win32State.lastTaken.lParam) == message.lParam) {
+    win32State.lastTakenValid = false;
+    TranslateMessage(&win32State.lastTaken);
+    DispatchMessageA(&win32State.lastTaken);
     return;
   }
-  const auto gone = goneChildren.find(hwndOf(message.window));
-  if (gone != goneChildren.end()) {
+  const auto gone = win32State.goneChildren.find(hwndOf(message.window));
+  if (gone != win32State.goneChildren.end()) {
     gone->second(message.window, message.kind, message.wParam, message.lParam);
     return;
   }
@@ -244,14 +235,18 @@ bool getCursorPos(int& x, int& y) {
   return true;
 }
 
-void showCursor(bool visible) { ShowCursor(visible ? TRUE : FALSE); }
+void showCursor(bool visible) {
+  if (win32State.cursorHidden == !visible) return;
+  win32State.cursorHidden = !visible;
+  ShowCursor(visible ? TRUE : FALSE);
+}
 
 void holdOffScreenBlanking(bool) {
   // Windows asks the focused window first: the window procedure swallows SC_SCREENSAVE and
   // SC_MONITORPOWER, which is all it takes here.
 }
 
-void setMessageBoxesShown(bool shown) { boxesShown = shown; }
+void setMessageBoxesShown(bool shown) { win32State.boxesShown = shown; }
 
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon icon) {
@@ -259,7 +254,7 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
   if (!caption) caption = "";
   std::fprintf(stderr, "%s: %s\n", caption, text);
   std::fflush(stderr);
-  if (!boxesShown)
+  if (!win32State.boxesShown)
     return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
   UINT type = buttons == MessageBoxButtons::YesNo ? MB_YESNO : MB_OK;
   switch (icon) {

@@ -11,27 +11,16 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_state.h"
 
 namespace platform {
 namespace {
 
-// What a CRTC showed: enough to set it back exactly.
-struct CrtcSetting {
-  RRCrtc crtc = 0;
-  RRMode mode = 0;
-  Rotation rotation = RR_Rotate_0;
-  int x = 0, y = 0;
-  std::vector<RROutput> outputs;
-};
-
-bool modeChanged = false;
-CrtcSetting desktop;  // the CRTC as it was before our first change
-pid_t guardPid = -1;
-int guardSocket = -1;
+using x11::CrtcSetting;
+using x11::x11State;
 
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
@@ -72,7 +61,7 @@ bool setCrtc(Display* d, const CrtcSetting& setting, RRMode mode) {
   Display* d = XOpenDisplay(displayName.c_str());
   if (d) {
     XSetErrorHandler(ignoreXError);
-    if (setCrtc(d, desktop, desktop.mode))
+    if (setCrtc(d, x11State.desktop, x11State.desktop.mode))
       fprintf(stderr, "vantorel: restored the desktop's display mode\n");
     XCloseDisplay(d);
   }
@@ -93,20 +82,20 @@ void startGuard(Display* d) {
     close(pair[0]);
     return;
   }
-  guardPid = pid;
-  guardSocket = pair[0];
+  x11State.guardPid = pid;
+  x11State.guardSocket = pair[0];
 }
 
 // Tells the guard that the mode is back (or was never changed) and waits for it to end.
 void dismissGuard() {
-  if (guardSocket < 0) return;
+  if (x11State.guardSocket < 0) return;
   const char done = 'r';
-  send(guardSocket, &done, 1, MSG_NOSIGNAL);
-  close(guardSocket);
-  guardSocket = -1;
-  while (waitpid(guardPid, nullptr, 0) < 0 && errno == EINTR) {
+  send(x11State.guardSocket, &done, 1, MSG_NOSIGNAL);
+  close(x11State.guardSocket);
+  x11State.guardSocket = -1;
+  while (waitpid(x11State.guardPid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  guardPid = -1;
+  x11State.guardPid = -1;
 }
 
 // X keeps the screen's depth: a request is met when it names that depth or its pixel size.
@@ -169,15 +158,15 @@ bool changeDisplayMode(int width, int height, int bits) {
       current.x = crtc->x;
       current.y = crtc->y;
       current.outputs.assign(crtc->outputs, crtc->outputs + crtc->noutput);
-      if (!modeChanged) {
-        desktop = current;
+      if (!x11State.modeChanged) {
+        x11State.desktop = current;
         startGuard(d);
       }
       x11::beginErrorTrap();
       const bool set = setCrtc(d, current, wanted);
       done = x11::endErrorTrap() && set;
-      if (done) modeChanged = true;
-      else if (!modeChanged) dismissGuard();
+      if (done) x11State.modeChanged = true;
+      else if (!x11State.modeChanged) dismissGuard();
     }
   }
   if (crtc) XRRFreeCrtcInfo(crtc);
@@ -187,14 +176,14 @@ bool changeDisplayMode(int width, int height, int bits) {
 }
 
 void restoreDisplayMode() {
-  if (!modeChanged) return;
+  if (!x11State.modeChanged) return;
   Display* d = x11::display();
   if (d) {
     x11::beginErrorTrap();
-    setCrtc(d, desktop, desktop.mode);
+    setCrtc(d, x11State.desktop, x11State.desktop.mode);
     x11::endErrorTrap();
   }
-  modeChanged = false;
+  x11State.modeChanged = false;
   dismissGuard();
 }
 

@@ -3,10 +3,10 @@
 #include <GL/glx.h>
 
 #include <algorithm>
-#include <map>
 
 #include "platform/platform.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_state.h"
 #include "platform/x11/x11_window.h"
 
 namespace platform {
@@ -64,7 +64,8 @@ bool fitsRenderer(Display* d, GLXFBConfig config, int width, int height) {
   // window needs asking (which costs a context, so it is asked once).
   const int screen = DefaultScreen(d);
   if (width <= DisplayWidth(d, screen) && height <= DisplayHeight(d, screen)) return true;
-  static const int maxSide = queryMaxRenderSide(d, config);
+  int& maxSide = x11State.maxRenderSide;
+  if (maxSide < 0) maxSide = queryMaxRenderSide(d, config);
   return maxSide == 0 || (width <= maxSide && height <= maxSide);
 }
 
@@ -97,9 +98,7 @@ namespace {
 using x11::display;
 using x11::recordOf;
 using x11::WindowRecord;
-
-std::map<RenderContext, GLXContext> contexts;
-RenderContext nextContextId = 1;
+using x11::x11State;
 
 }  // namespace
 
@@ -135,8 +134,8 @@ RenderContext createRenderContext(DeviceContext dc) {
   x11::beginErrorTrap();
   GLXContext context = glXCreateNewContext(d, record->config, GLX_RGBA_TYPE, nullptr, True);
   if (!x11::endErrorTrap() || !context) return 0;
-  const RenderContext id = nextContextId++;
-  contexts[id] = context;
+  const RenderContext id = x11State.nextContextId++;
+  x11State.contexts[id] = context;
   return id;
 }
 
@@ -144,9 +143,9 @@ bool makeCurrent(DeviceContext dc, RenderContext rc) {
   Display* d = display();
   if (!d) return false;
   if (dc == 0 && rc == 0) return glXMakeContextCurrent(d, None, None, nullptr) == True;
-  auto context = contexts.find(rc);
+  auto context = x11State.contexts.find(rc);
   WindowRecord* record = recordOf(static_cast<Window>(dc));
-  if (context == contexts.end() || !record || record->destroyed) return false;
+  if (context == x11State.contexts.end() || !record || record->destroyed) return false;
   x11::beginErrorTrap();
   const Bool ok = glXMakeContextCurrent(d, static_cast<GLXDrawable>(dc),
                                         static_cast<GLXDrawable>(dc), context->second);
@@ -155,10 +154,10 @@ bool makeCurrent(DeviceContext dc, RenderContext rc) {
 
 bool deleteRenderContext(RenderContext rc) {
   Display* d = display();
-  auto context = contexts.find(rc);
-  if (!d || context == contexts.end()) return false;
+  auto context = x11State.contexts.find(rc);
+  if (!d || context == x11State.contexts.end()) return false;
   glXDestroyContext(d, context->second);
-  contexts.erase(context);
+  x11State.contexts.erase(context);
   return true;
 }
 

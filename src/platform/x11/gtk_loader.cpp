@@ -13,6 +13,7 @@
 #include "platform/gtk/gtk_module.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_state.h"
 
 namespace platform {
 namespace x11 {
@@ -20,9 +21,6 @@ namespace {
 
 const GtkModuleHost kHost = {kGtkModuleVersion, claimErrorHandlers,
                              posix::installTerminationHandlers, posix::terminationRequested};
-
-// Off inside a screensaver host (see setMessageBoxesShown).
-bool boxesShown = true;
 
 // Reads exactly size bytes at offset; false when the file ends first.
 bool readAt(int file, void* data, std::size_t size, off_t offset) {
@@ -104,8 +102,11 @@ const GtkModuleServices* loadModule() {
 }  // namespace
 
 const GtkModuleServices* gtkModule() {
-  static const GtkModuleServices* const services = loadModule();
-  return services;
+  if (!x11State.gtkTried) {
+    x11State.gtkTried = true;
+    x11State.gtk = loadModule();
+  }
+  return x11State.gtk;
 }
 
 bool ensureGtk() {
@@ -115,7 +116,7 @@ bool ensureGtk() {
 
 }  // namespace x11
 
-void setMessageBoxesShown(bool shown) { x11::boxesShown = shown; }
+void setMessageBoxesShown(bool shown) { x11::x11State.boxesShown = shown; }
 
 // Blocks until the user answers. Without a display, inside a screensaver host, or once the
 // program has been asked to end by a signal, nobody can answer: the box is not shown (nor GTK
@@ -129,7 +130,7 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
   std::fflush(stderr);
   const MessageBoxResult unanswered =
       buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
-  if (!x11::boxesShown || posix::terminationRequested()) return unanswered;
+  if (!x11::x11State.boxesShown || posix::terminationRequested()) return unanswered;
   const GtkModuleServices* gtk = x11::gtkModule();
   return gtk ? gtk->messageBox(text, caption, buttons, icon) : unanswered;
 }

@@ -8,43 +8,29 @@
 #include "platform/platform.h"
 #include "platform/posix/process_memory.h"
 #include "platform/posix/termination_signals.h"
-#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_state.h"
 
 namespace platform::x11 {
 namespace {
 
-Display* connection = nullptr;
-bool connectionTried = false;
-int trappedErrors = 0;
-int trapDepth = 0;
-
-// Errors outside a trap wait here until the events read with them have been handled: an
-// error about one of our windows that another client has just destroyed (a preview's host
-// going away) is expected; any other is reported.
-HeldError heldErrors[kHeldErrorCapacity];
-int heldErrorCount = 0;  // may pass the capacity: the errors beyond it are only counted
-
-// Handlers that were in place before ours (GDK's, once GTK has started): errors on other
-// connections go on to them.
-XErrorHandler otherErrorHandler = nullptr;
-XIOErrorHandler otherIOErrorHandler = nullptr;
-
 int onXError(Display* d, XErrorEvent* error) {
-  if (d != connection) return otherErrorHandler ? otherErrorHandler(d, error) : 0;
-  if (trapDepth > 0) {
-    ++trappedErrors;
+  X11State& state = x11State;
+  if (d != state.connection) return state.otherErrorHandler ? state.otherErrorHandler(d, error) : 0;
+  if (state.trapDepth > 0) {
+    ++state.trappedErrors;
     return 0;
   }
   // Not allowed to look at the event queue here: keep the error for reportHeldErrors().
-  if (heldErrorCount < kHeldErrorCapacity)
-    heldErrors[heldErrorCount] = {error->error_code, error->request_code, error->minor_code,
-                                  error->resourceid};
-  ++heldErrorCount;
+  if (state.heldErrorCount < kHeldErrorCapacity)
+    state.heldErrors[state.heldErrorCount] = {error->error_code, error->request_code,
+                                              error->minor_code, error->resourceid};
+  ++state.heldErrorCount;
   return 0;
 }
 
 int onXIOError(Display* d) {
-  if (d != connection && otherIOErrorHandler) return otherIOErrorHandler(d);
+  if (d != x11State.connection && x11State.otherIOErrorHandler)
+    return x11State.otherIOErrorHandler(d);
   // The server went away: nothing can be drawn any more. If it still runs, the display-mode
   // guard puts the desktop's mode back once this process has ended.
   std::fprintf(stderr, "vantorel: lost the connection to the X server\n");
@@ -54,49 +40,50 @@ int onXIOError(Display* d) {
 }  // namespace
 
 Display* display() {
-  if (!connectionTried) {
-    connectionTried = true;
-    connection = XOpenDisplay(nullptr);
-    if (connection) {
+  if (!x11State.connectionTried) {
+    x11State.connectionTried = true;
+    x11State.connection = XOpenDisplay(nullptr);
+    if (x11State.connection) {
       claimErrorHandlers();
       Bool supported = False;
-      XkbSetDetectableAutoRepeat(connection, True, &supported);
+      XkbSetDetectableAutoRepeat(x11State.connection, True, &supported);
     }
   }
-  return connection;
+  return x11State.connection;
 }
 
 void claimErrorHandlers() {
   const XErrorHandler previous = XSetErrorHandler(onXError);
-  if (previous != onXError) otherErrorHandler = previous;
+  if (previous != onXError) x11State.otherErrorHandler = previous;
   const XIOErrorHandler previousIO = XSetIOErrorHandler(onXIOError);
-  if (previousIO != onXIOError) otherIOErrorHandler = previousIO;
+  if (previousIO != onXIOError) x11State.otherIOErrorHandler = previousIO;
 }
 
 void beginErrorTrap() {
-  if (trapDepth++ == 0) {
-    if (connection) XSync(connection, False);
-    trappedErrors = 0;
+  if (x11State.trapDepth++ == 0) {
+    if (x11State.connection) XSync(x11State.connection, False);
+    x11State.trappedErrors = 0;
   }
 }
 
 bool endErrorTrap() {
-  if (connection) XSync(connection, False);
-  const bool clean = trappedErrors == 0;
-  if (--trapDepth == 0) trappedErrors = 0;
+  if (x11State.connection) XSync(x11State.connection, False);
+  const bool clean = x11State.trappedErrors == 0;
+  if (--x11State.trapDepth == 0) x11State.trappedErrors = 0;
   return clean;
 }
 
 
 int takeHeldErrors(HeldError* out, int capacity) {
-  const int held = heldErrorCount;
-  heldErrorCount = 0;
-  for (int i = 0; i < held && i < capacity && i < kHeldErrorCapacity; ++i) out[i] = heldErrors[i];
+  const int held = x11State.heldErrorCount;
+  x11State.heldErrorCount = 0;
+  for (int i = 0; i < held && i < capacity && i < kHeldErrorCapacity; ++i)
+    out[i] = x11State.heldErrors[i];
   return held;
 }
 
 void describeError(int code, char* text, int capacity) {
-  XGetErrorText(connection, code, text, capacity);
+  XGetErrorText(x11State.connection, code, text, capacity);
 }
 
 }  // namespace platform::x11

@@ -1,5 +1,5 @@
-// State shared by the X11 backend's files: the display connection and the X error trap.
-// Private to src/platform/x11 (and the GTK module's loader).
+// The display connection and the X error trap, used by all the X11 backend's files (their
+// state is in x11_state.h). Private to src/platform/x11.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -16,6 +16,9 @@ extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root
                                unsigned* depth) {
   using Real = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
                           unsigned*, unsigned*);
+  // Not in the backend's record: the driver may call this on any thread, and before the
+  // record is constructed or after it is destroyed; a function-local static is set up once,
+  // thread-safely, on first use.
   static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XGetGeometry"));
   *root = 0;
   *x = *y = 0;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "platform/x11/x11_window.h"
+#include "platform/x11/x11_state.h"
 
 namespace platform::x11 {
 
@@ -62,17 +62,6 @@ KeySym keySymOf(XKeyEvent& event) {
   return sym;
 }
 
-// X servers never repeat some keys (Ctrl, Shift, Alt: the keymap marks modifiers as not
-// repeating), while the window procedure expects every held key to repeat its key-down, as a
-// Windows keyboard does (a held Ctrl keeps switching the autopilots over). Such a key, while
-// held over one of our windows, is repeated here at the server's own delay and rate.
-struct HeldKey {
-  bool held = false;
-  XKeyEvent press{};           // the press, sent again as each repeat
-  std::uint32_t nextTick = 0;  // when the next repeat is due
-};
-HeldKey unrepeatedKey;
-
 // Whether the server repeats the key by itself; true when it can't be told.
 bool serverRepeats(Display* d, unsigned keycode) {
   XKeyboardState state;
@@ -95,6 +84,7 @@ void repeatTiming(Display* d, unsigned& delay, unsigned& interval) {
 }  // namespace
 
 void trackUnrepeatedKey(Display* d, const XEvent& event) {
+  HeldKey& unrepeatedKey = x11State.unrepeatedKey;
   switch (event.type) {
     case KeyPress: {
       if (!recordOf(event.xkey.window) || serverRepeats(d, event.xkey.keycode)) return;
@@ -123,6 +113,7 @@ void trackUnrepeatedKey(Display* d, const XEvent& event) {
 }
 
 bool takeDueKeyRepeat(Display* d, XKeyEvent& press) {
+  HeldKey& unrepeatedKey = x11State.unrepeatedKey;
   if (!unrepeatedKey.held) return false;
   const std::uint32_t now = tickCount();
   if (static_cast<std::int32_t>(now - unrepeatedKey.nextTick) < 0) return false;
@@ -133,7 +124,7 @@ bool takeDueKeyRepeat(Display* d, XKeyEvent& press) {
   return true;
 }
 
-void stopKeyRepeat() { unrepeatedKey.held = false; }
+void stopKeyRepeat() { x11State.unrepeatedKey.held = false; }
 
 unsigned virtualKeyOf(XKeyEvent& event) { return virtualKeyOfSymbol(keySymOf(event)); }
 

@@ -4,7 +4,19 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
+
 namespace platform::x11 {
+
+// X servers never repeat some keys (Ctrl, Shift, Alt: the keymap marks modifiers as not
+// repeating), while the window procedure expects every held key to repeat its key-down, as a
+// Windows keyboard does (a held Ctrl keeps switching the autopilots over). Such a key, while
+// held over one of our windows, is repeated here at the server's own delay and rate.
+struct HeldKey {
+  bool held = false;
+  XKeyEvent press{};           // the press, sent again as each repeat
+  std::uint32_t nextTick = 0;  // when the next repeat is due
+};
 
 // The virtual-key code the window procedure expects for a key event; 0 for a key it doesn't know.
 unsigned virtualKeyOf(XKeyEvent& event);

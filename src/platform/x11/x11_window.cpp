@@ -9,31 +9,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <string>
 
 #include "platform/platform.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_state.h"
 #include "platform/x11/x11_window.h"
 
 namespace platform {
+namespace x11 {
+
+// The backend's one record (x11_state.h).
+X11State x11State;
+
+}  // namespace x11
 
 namespace {
 
 using x11::display;
 using x11::recordOf;
-using x11::windows;
 using x11::WindowRecord;
-
-std::map<std::string, WindowProcedure> classes;
-std::deque<Message> posted;
-std::deque<Message> generated;  // made from X events already read, delivered before later ones
-Atom wmProtocols = 0, wmDeleteWindow = 0;
-Cursor blankCursor = 0;
-bool cursorHidden = false;
+using x11::x11State;
 
 constexpr int kMaxWindowSide = 32767;
 
@@ -105,8 +102,8 @@ bool translate(const XEvent& event, Message& message) {
       message.kind = kMsgPaint;
       return true;
     case ClientMessage:
-      if (event.xclient.message_type == wmProtocols &&
-          static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow) {
+      if (event.xclient.message_type == x11State.wmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == x11State.wmDeleteWindow) {
         message.kind = kMsgClose;
         return true;
       }
@@ -139,7 +136,7 @@ bool takeKeyRepeat(Display* d, Message& message) {
 // reported minimised, as Windows reports a preview whose host is hidden, so nothing is drawn
 // that no one can see.
 void followHost(Display* d, const XEvent& event) {
-  for (auto& [w, record] : windows) {
+  for (auto& [w, record] : x11State.windows) {
     if (record.host == 0 || record.destroyed || event.xany.window != record.host) continue;
     Message activate;
     activate.window = static_cast<WindowHandle>(w);
@@ -157,13 +154,13 @@ void followHost(Display* d, const XEvent& event) {
         if (event.xunmap.window != record.host || !record.hostMapped) break;
         record.hostMapped = false;
         activate.wParam = static_cast<std::uintptr_t>(1) << 16;  // minimised
-        generated.push_back(activate);
+        x11State.generated.push_back(activate);
         break;
       case MapNotify:
         if (event.xmap.window != record.host || record.hostMapped) break;
         record.hostMapped = true;
         activate.wParam = record.mapped ? 1 : static_cast<std::uintptr_t>(1) << 16;
-        generated.push_back(activate);
+        x11State.generated.push_back(activate);
         break;
       default:
         break;
@@ -182,23 +179,21 @@ void setFullscreenHint(Display* d, Window w) {
 
 namespace x11 {
 
-std::map<Window, WindowRecord> windows;
-
 WindowRecord* recordOf(Window w) {
-  auto found = windows.find(w);
-  return found == windows.end() ? nullptr : &found->second;
+  auto found = x11State.windows.find(w);
+  return found == x11State.windows.end() ? nullptr : &found->second;
 }
 
 }  // namespace x11
 
 bool registerWindowClass(const char* className, WindowProcedure procedure) {
   if (!className || !procedure) return false;
-  auto [it, inserted] = classes.emplace(className, procedure);
+  auto [it, inserted] = x11State.classes.emplace(className, procedure);
   return inserted;  // registering a class twice fails, as the window system would
 }
 
 bool unregisterWindowClass(const char* className) {
-  return className && classes.erase(className) == 1;
+  return className && x11State.classes.erase(className) == 1;
 }
 
 void adjustWindowRect(WindowStyle, int&, int&) {
@@ -209,9 +204,9 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
                           int height, WindowHandle parent) {
   Display* d = display();
   if (!d || !className) return 0;
-  auto cls = classes.find(className);
+  auto cls = x11State.classes.find(className);
   // X carries sizes in 16 bits: larger ones would be cut silently, so they are refused.
-  if (cls == classes.end() || width <= 0 || height <= 0 || width > kMaxWindowSide ||
+  if (cls == x11State.classes.end() || width <= 0 || height <= 0 || width > kMaxWindowSide ||
       height > kMaxWindowSide)
     return 0;
   if (style == WindowStyle::Child && parent == 0) return 0;
@@ -268,13 +263,13 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
       XResizeWindow(d, w, static_cast<unsigned>(now.width), static_cast<unsigned>(now.height));
     x11::endErrorTrap();
   }
-  windows[w] = record;
+  x11State.windows[w] = record;
 
-  if (!wmProtocols) {
-    wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
-    wmDeleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  if (!x11State.wmProtocols) {
+    x11State.wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    x11State.wmDeleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
   }
-  XSetWMProtocols(d, w, &wmDeleteWindow, 1);
+  XSetWMProtocols(d, w, &x11State.wmDeleteWindow, 1);
   XStoreName(d, w, title ? title : "");
   XClassHint hint{const_cast<char*>("vantorel"), const_cast<char*>(className)};
   XSetClassHint(d, w, &hint);
@@ -284,7 +279,7 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
     size.flags = PPosition | USPosition;
     XSetWMNormalHints(d, w, &size);
   }
-  if (cursorHidden && blankCursor) XDefineCursor(d, w, blankCursor);
+  if (x11State.cursorHidden && x11State.blankCursor) XDefineCursor(d, w, x11State.blankCursor);
   XFlush(d);
   return static_cast<WindowHandle>(w);
 }
@@ -307,7 +302,7 @@ bool destroyWindow(WindowHandle window) {
   XFreeColormap(d, record->colormap);
   XSync(d, False);
   reportHeldErrors();
-  windows.erase(static_cast<Window>(window));
+  x11State.windows.erase(static_cast<Window>(window));
   // Drop events still queued for the window, so nothing is dispatched to it afterwards.
   XEvent pending;
   while (XCheckWindowEvent(d, static_cast<Window>(window), ~0L, &pending)) {
@@ -397,10 +392,10 @@ bool peekMessage(Message& message) {
   posix::installTerminationHandlers();
   if (posix::takeTerminationRequest()) postQuitMessage(0);
   Display* d = display();
-  while (!generated.empty() || (d && XPending(d) > 0)) {
-    if (!generated.empty()) {
-      message = generated.front();
-      generated.pop_front();
+  while (!x11State.generated.empty() || (d && XPending(d) > 0)) {
+    if (!x11State.generated.empty()) {
+      message = x11State.generated.front();
+      x11State.generated.pop_front();
       return true;
     }
     XEvent event;
@@ -416,9 +411,9 @@ bool peekMessage(Message& message) {
     }
   }
   reportHeldErrors();
-  if (posted.empty()) return d && takeKeyRepeat(d, message);
-  message = posted.front();
-  posted.pop_front();
+  if (x11State.posted.empty()) return d && takeKeyRepeat(d, message);
+  message = x11State.posted.front();
+  x11State.posted.pop_front();
   return true;
 }
 
@@ -436,7 +431,7 @@ void postQuitMessage(int code) {
   Message quit;
   quit.kind = kMsgQuit;
   quit.wParam = static_cast<std::uintptr_t>(static_cast<unsigned>(code));
-  posted.push_back(quit);
+  x11State.posted.push_back(quit);
 }
 
 bool getCursorPos(int& x, int& y) {
@@ -451,27 +446,27 @@ bool getCursorPos(int& x, int& y) {
 void showCursor(bool visible) {
   Display* d = display();
   if (!d) return;
-  if (!blankCursor) {
+  if (!x11State.blankCursor) {
     static const char empty[8] = {};
     Pixmap pixmap = XCreateBitmapFromData(d, DefaultRootWindow(d), empty, 8, 8);
     XColor black{};
-    blankCursor = XCreatePixmapCursor(d, pixmap, pixmap, &black, &black, 0, 0);
+    x11State.blankCursor = XCreatePixmapCursor(d, pixmap, pixmap, &black, &black, 0, 0);
     XFreePixmap(d, pixmap);
   }
-  cursorHidden = !visible;
-  for (auto& [w, record] : windows) {
+  x11State.cursorHidden = !visible;
+  for (auto& [w, record] : x11State.windows) {
     if (record.destroyed) continue;
     if (visible) XUndefineCursor(d, w);
-    else XDefineCursor(d, w, blankCursor);
+    else XDefineCursor(d, w, x11State.blankCursor);
   }
   XFlush(d);
 }
 
 void holdOffScreenBlanking(bool holdOff) {
-  static bool held = false;  // the server counts suspensions: send each change once
   Display* d = display();
-  if (!d || held == holdOff) return;
-  held = holdOff;
+  // The server counts suspensions: each change is sent once.
+  if (!d || x11State.blankingHeldOff == holdOff) return;
+  x11State.blankingHeldOff = holdOff;
   int eventBase = 0, errorBase = 0;
   if (XScreenSaverQueryExtension(d, &eventBase, &errorBase)) {
     XScreenSaverSuspend(d, holdOff ? True : False);

@@ -1,11 +1,9 @@
-// The X11 backend's record of its own windows, shared by the window and GLX files.
-// Private to src/platform/x11.
+// What the X11 backend keeps of each of its own windows (the map of them is in x11_state.h),
+// shared by the window and GLX files. Private to src/platform/x11.
 #pragma once
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
-
-#include <map>
 
 #include "platform/platform.h"
 
@@ -23,8 +21,6 @@ struct WindowRecord {
   Window host = 0;
   bool hostMapped = true;
 };
-
-extern std::map<Window, WindowRecord> windows;
 
 // The record of one of our windows; null for any other window.
 WindowRecord* recordOf(Window w);
