@@ -3,10 +3,10 @@
 
 namespace contract {
 
-const BackendTraits kBackend = {"null", false, false, false};
+const BackendTraits kBackend = {"null", false, false, false, true, true, 1};
 
 bool prepareBackend(const std::string&) { return true; }
 
-bool pressKey(platform::WindowHandle, const char*, bool, bool) { return false; }
+bool pressKey(platform::WindowHandle, const char*, bool, Held) { return false; }
 
 }  // namespace contract
