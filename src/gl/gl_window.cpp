@@ -32,11 +32,10 @@ bool failAfterClose(const char* text) {
 
 }  // namespace
 
-bool openGlWindow(const char* title, int width, int height, int bits, bool fullscreenRequested,
-                  platform::WindowStyle style, platform::WindowHandle parent,
-                  platform::WindowProcedure procedure, const char* imageFolder) {
+bool openGlWindow(const GlWindowRequest& request) {
+  const int width = request.width, height = request.height, bits = request.bits;
   int outerWidth = width, outerHeight = height;
-  presentation.fullscreen = fullscreenRequested;
+  presentation.fullscreen = request.fullscreenRequested;
 
   // Said first: no display mode, window or question can help a display without OpenGL.
   if (!platform::openGlAvailable()) {
@@ -44,7 +43,7 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
     return false;
   }
 
-  if (!platform::registerWindowClass(kClassName, procedure)) {
+  if (!platform::registerWindowClass(kClassName, request.procedure)) {
     showError("Failed To Register The Window Class.");
     return false;
   }
@@ -63,7 +62,7 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
     }
   }
 
-  platform::WindowStyle windowStyle = style;
+  platform::WindowStyle windowStyle = request.style;
   if (presentation.fullscreen) {
     windowStyle = platform::WindowStyle::Popup;
     platform::showCursor(false);
@@ -71,17 +70,18 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
   platform::adjustWindowRect(windowStyle, outerWidth, outerHeight);
 
   presentation.glWindow =
-      platform::createWindow(kClassName, title, windowStyle, outerWidth, outerHeight, parent);
+      platform::createWindow(kClassName, request.title, windowStyle, outerWidth, outerHeight,
+                             request.parent);
   if (!presentation.glWindow) return failAfterClose("Window Creation Error.");
 
-  platform::PixelFormatRequest request;
-  request.colorBits = bits;
-  request.depthBits = 16;
-  request.doubleBuffer = true;
+  platform::PixelFormatRequest pixelFormat;
+  pixelFormat.colorBits = bits;
+  pixelFormat.depthBits = 16;
+  pixelFormat.doubleBuffer = true;
 
   presentation.glDeviceContext = platform::getDeviceContext(presentation.glWindow);
   if (!presentation.glDeviceContext) return failAfterClose("Can't Create A GL Device Context.");
-  const int format = platform::choosePixelFormat(presentation.glDeviceContext, request);
+  const int format = platform::choosePixelFormat(presentation.glDeviceContext, pixelFormat);
   if (!format) return failAfterClose("Can't Find A Suitable PixelFormat.");
   if (!platform::setPixelFormat(presentation.glDeviceContext, format))
     return failAfterClose("Can't Set The PixelFormat.");
@@ -92,10 +92,10 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
 
   platform::showWindow(presentation.glWindow);
   // Inside another program's window that program decides when the screen blanks.
-  if (!parent) platform::holdOffScreenBlanking(true);
+  if (!request.parent) platform::holdOffScreenBlanking(true);
   resizeViewport(width, height);
 
-  if (!initRenderState(imageFolder)) {
+  if (!initRenderState(request.imageFolder)) {
     closeGlWindow();
     platform::messageBox("Initialization Failed.", "OpenGL! ERROR", platform::MessageBoxButtons::Ok,
                          platform::MessageBoxIcon::Exclamation);

@@ -16,11 +16,21 @@ struct Presentation {
 };
 extern Presentation presentation;
 
-// procedure receives the window's messages; imageFolder (ending in a separator) is where the
-// textured build reads its images.
-bool openGlWindow(const char* title, int width, int height, int bits, bool fullscreenRequested,
-                  platform::WindowStyle style, platform::WindowHandle parent,
-                  platform::WindowProcedure procedure, const char* imageFolder);
+// What the saver asks of its window; the start values are a plain 32-bit window of no size.
+struct GlWindowRequest {
+  const char* title = "";
+  int width = 0;  // client size in pixels
+  int height = 0;
+  int bits = 32;  // colour bits per pixel, of the display mode and of the pixel format
+  bool fullscreenRequested = false;  // switch the display to width x height at bits
+  platform::WindowStyle style = platform::WindowStyle::Overlapped;
+  platform::WindowHandle parent = 0;             // the host's window a child goes inside
+  platform::WindowProcedure procedure = nullptr;  // receives the window's messages
+  const char* imageFolder = "";  // ends in a separator: where the textured build reads images
+};
+// Opens the window the request describes, its GL context current on this thread; false when a
+// step failed, after showing that step's message.
+bool openGlWindow(const GlWindowRequest& request);
 void closeGlWindow();
 void resizeViewport(int width, int height);
 bool initRenderState(const char* imageFolder);

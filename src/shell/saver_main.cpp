@@ -16,8 +16,6 @@
 #include "shell/launch.h"
 #include "shell/window_procedure.h"
 
-char moduleDirectory[kPathCapacity];
-
 void directoryOf(const char* path, char* directory, std::size_t capacity) {
   if (capacity == 0) return;
   directory[0] = '\0';
@@ -31,6 +29,12 @@ void directoryOf(const char* path, char* directory, std::size_t capacity) {
   directory[length] = '\0';
 }
 
+void moduleDirectory(char* directory, std::size_t capacity) {
+  char path[kPathCapacity] = {};
+  if (capacity > 0) directory[0] = '\0';
+  if (platform::moduleFileName(path, sizeof path)) directoryOf(path, directory, capacity);
+}
+
 int saverMain(const char* commandLine) {
   return saverMain(parseLaunch(commandLine ? commandLine : ""));
 }
@@ -38,9 +42,6 @@ int saverMain(const char* commandLine) {
 int saverMain(const Launch& launchValue) {
   bool endLoop = false;
   bool windowOpened = false;
-  char path[kPathCapacity] = {};
-  moduleDirectory[0] = '\0';
-  if (platform::moduleFileName(path, sizeof path)) directoryOf(path, moduleDirectory, kPathCapacity);
   launch = launchValue;
   platform::setMessageBoxesShown(launch.asksPerson);
 
@@ -56,16 +57,16 @@ int saverMain(const Launch& launchValue) {
   if (launch.mode == SaverMode::Configure) {
     platform::runModalDialog(configDialogTemplate, configDialogProcedure);
   } else {
-    int width = 0, height = 0, bits = 32;
+    GlWindowRequest request;
     if (launch.readsSettings) {
       loadSettings();
       // The command line's values hold for this run only; the show never saves settings.
       if (launch.overridesGravity) settings.sGravity = launch.gravity;
       if (launch.overridesBoxMass) settings.boxMass = launch.boxMass;
       pacing.desiredFps = launch.overridesFps ? launch.fps : static_cast<float>(settings.dFps);
-      width = settings.screenWidth;
-      height = settings.screenHeight;
-      bits = settings.bitsPP;
+      request.width = settings.screenWidth;
+      request.height = settings.screenHeight;
+      request.bits = settings.bitsPP;
     }
     if (launch.drawsOnDesktop) launch.hostWindow = platform::desktopWindow();
     if (launch.mode == SaverMode::Host && launch.hostWindow) {
@@ -84,14 +85,19 @@ int saverMain(const Launch& launchValue) {
         return 1;
       }
     }
-    if (launch.hostWindow) platform::getClientSize(launch.hostWindow, width, height);
+    if (launch.hostWindow)
+      platform::getClientSize(launch.hostWindow, request.width, request.height);
     // A preview without a usable handle still asks for a child window, which then fails.
     const bool child = launch.mode == SaverMode::Preview || launch.hostWindow != 0;
-    const platform::WindowStyle style =
-        child ? platform::WindowStyle::Child : platform::WindowStyle::Overlapped;
-    if (!openGlWindow(launch.title, width, height, bits, launch.switchesDisplayMode, style,
-                      launch.hostWindow, windowProcedure, moduleDirectory))
-      return 0;
+    char programFolder[kPathCapacity];
+    moduleDirectory(programFolder, sizeof programFolder);
+    request.title = launch.title;
+    request.fullscreenRequested = launch.switchesDisplayMode;
+    request.style = child ? platform::WindowStyle::Child : platform::WindowStyle::Overlapped;
+    request.parent = launch.hostWindow;
+    request.procedure = windowProcedure;
+    request.imageFolder = programFolder;
+    if (!openGlWindow(request)) return 0;
     windowOpened = true;
   }
 

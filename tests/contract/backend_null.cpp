@@ -3,11 +3,11 @@
 
 namespace contract {
 
-const BackendTraits kBackend = {"null", false, false, false};
+const BackendTraits kBackend = {"null", false, false, false, true, true, 1};
 
 bool prepareBackend(const std::string&) { return true; }
 
-bool pressKey(platform::WindowHandle, const char*, bool, bool) { return false; }
+bool pressKey(platform::WindowHandle, const char*, bool, Held) { return false; }
 
 bool cursorShownOver(platform::WindowHandle) { return false; }
 

@@ -10,14 +10,14 @@
 
 namespace contract {
 
-const BackendTraits kBackend = {"x11", true, true, true};
+const BackendTraits kBackend = {"x11", true, true, true, true, true, 1};
 
 bool prepareBackend(const std::string& scratchFolder) {
   setenv("XDG_CONFIG_HOME", scratchFolder.c_str(), 1);
   return testsupport::ensureTestDisplay() && platform::x11::display() != nullptr;
 }
 
-bool pressKey(platform::WindowHandle window, const char* xKeyName, bool down, bool alt) {
+bool pressKey(platform::WindowHandle window, const char* xKeyName, bool down, Held held) {
   Display* d = platform::x11::display();
   const KeySym sym = XStringToKeysym(xKeyName);
   if (!d || sym == NoSymbol) return false;
@@ -30,7 +30,7 @@ bool pressKey(platform::WindowHandle window, const char* xKeyName, bool down, bo
   key.time = CurrentTime;
   key.same_screen = True;
   key.keycode = XKeysymToKeycode(d, sym);
-  key.state = alt ? Mod1Mask : 0;
+  key.state = held == Held::Alt ? Mod1Mask : held == Held::Shift ? ShiftMask : 0;
   XEvent event;
   event.xkey = key;
   const Status sent = XSendEvent(d, static_cast<Window>(window), True,

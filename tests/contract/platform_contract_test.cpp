@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,12 +40,15 @@ class PlatformContractTest : public ::testing::Test {
   }
 
   // The next message of the given kind for the window, waiting for the window system to
-  // deliver it; other messages (mapping, focus, sizes) are passed over.
-  static bool nextMessage(platform::WindowHandle window, unsigned kind, platform::Message& out) {
+  // deliver it; other messages (mapping, focus, sizes, the keys of the modifier held, whose
+  // code is passOver) are passed over.
+  static bool nextMessage(platform::WindowHandle window, unsigned kind, platform::Message& out,
+                          std::uintptr_t passOver = 0) {
     for (int i = 0; i < 2000; ++i) {
       platform::Message message;
       if (platform::peekMessage(message)) {
-        if (message.kind == kind && message.window == window) {
+        if (message.kind == kind && message.window == window &&
+            (passOver == 0 || message.wParam != passOver)) {
           out = message;
           return true;
         }
@@ -66,17 +70,20 @@ std::intptr_t quietProcedure(platform::WindowHandle, unsigned, std::uintptr_t, s
   return 0;
 }
 
-TEST_F(PlatformContractTest, QuitRequestsArriveInOrderWithTheirCodes) {
+TEST_F(PlatformContractTest, QuitRequestsArriveWithTheirCodes) {
   platform::Message message;
   EXPECT_FALSE(platform::peekMessage(message));  // an empty queue answers at once
   for (int code : {0, 27, -1}) platform::postQuitMessage(code);
-  for (int code : {0, 27, -1}) {
-    ASSERT_TRUE(platform::peekMessage(message));
+  std::vector<int> taken;
+  while (platform::peekMessage(message)) {
     EXPECT_EQ(message.kind, platform::kMsgQuit);
-    EXPECT_EQ(static_cast<int>(message.wParam), code);
+    taken.push_back(static_cast<int>(message.wParam));
   }
+  // Requests not yet taken either queue in order or merge into one with the last code.
+  const std::vector<int> expected =
+      kBackend.queuesEveryQuit ? std::vector<int>{0, 27, -1} : std::vector<int>{-1};
+  EXPECT_EQ(taken, expected);
   // An empty queue leaves the last message as it was: its wParam is the exit code.
-  EXPECT_FALSE(platform::peekMessage(message));
   EXPECT_EQ(message.kind, static_cast<unsigned>(platform::kMsgQuit));
   EXPECT_EQ(static_cast<int>(message.wParam), -1);
 }
@@ -111,7 +118,7 @@ TEST_F(PlatformContractTest, TickCountAdvancesAtLeastBySleeps) {
   const std::uint32_t before = platform::tickCount();
   platform::sleepMilliseconds(30);
   const std::uint32_t elapsed = platform::tickCount() - before;  // wraps like the real count
-  EXPECT_GE(elapsed, 29u);  // the tick may be coarse by a millisecond
+  EXPECT_GE(elapsed, 30u - kBackend.tickMilliseconds);  // each reading may lag by one tick
 }
 
 TEST_F(PlatformContractTest, ModuleFileNameEndsInAFileName) {
@@ -181,16 +188,22 @@ TEST_F(PlatformContractTest, WindowsHaveTheRequestedClientSize) {
     int width, height;
     platform::WindowStyle style;
     bool created;
+    bool tiny;  // holds only where the window system keeps any size (exactWindowSizes)
   };
   const Case cases[] = {
-      {200, 150, platform::WindowStyle::Overlapped, true},
-      {1, 1, platform::WindowStyle::Overlapped, true},
-      {0, 150, platform::WindowStyle::Overlapped, false},
-      {200, -1, platform::WindowStyle::Overlapped, false},
-      {200, 150, platform::WindowStyle::Child, false},  // a child needs its parent
+      {200, 150, platform::WindowStyle::Overlapped, true, false},
+      {1, 1, platform::WindowStyle::Overlapped, true, true},
+      {0, 150, platform::WindowStyle::Overlapped, false, true},
+      {200, -1, platform::WindowStyle::Overlapped, false, true},
+      {200, 150, platform::WindowStyle::Child, false, false},  // a child needs its parent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    if (c.tiny && !kBackend.exactWindowSizes) {
+      std::printf("skipped %dx%d on %s: its window system resizes tiny and empty windows\n",
+                  c.width, c.height, kBackend.name);
+      continue;
+    }
     int w = c.width, h = c.height;
     platform::adjustWindowRect(c.style, w, h);
     const platform::WindowHandle window =
@@ -216,31 +229,39 @@ TEST_F(PlatformContractTest, KeysArriveAsVirtualKeyCodes) {
       "ContractKeys", "keys", platform::WindowStyle::Overlapped, 64, 64, 0);
   ASSERT_NE(window, 0u);
   platform::showWindow(window);
+  using contract::Held;
   struct Case {
     const char* key;
-    bool alt;
+    Held held;
     unsigned down, up;  // message kinds
     unsigned code;
   };
   const Case cases[] = {
-      {"Escape", false, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkEscape},
-      {"Up", false, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkUp},
-      {"Left", false, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkLeft},
-      {"space", false, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkSpace},
-      {"c", false, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkC},
-      {"z", false, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkZ},
-      {"Control_L", false, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkControl},
-      {"w", true, platform::kMsgSysKeyDown, platform::kMsgSysKeyUp, platform::kVkW},
-      {"F10", false, platform::kMsgSysKeyDown, platform::kMsgSysKeyUp, 0x79},
+      {"Escape", Held::Nothing, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkEscape},
+      {"Up", Held::Nothing, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkUp},
+      {"Down", Held::Nothing, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkDown},
+      {"Left", Held::Nothing, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkLeft},
+      {"Right", Held::Nothing, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkRight},
+      {"space", Held::Nothing, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkSpace},
+      {"c", Held::Nothing, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkC},
+      {"c", Held::Shift, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkC},
+      {"z", Held::Nothing, platform::kMsgKeyDown, platform::kMsgKeyUp, platform::kVkZ},
+      {"Control_L", Held::Nothing, platform::kMsgKeyDown, platform::kMsgKeyUp,
+       platform::kVkControl},
+      {"w", Held::Alt, platform::kMsgSysKeyDown, platform::kMsgSysKeyUp, platform::kVkW},
+      {"F10", Held::Nothing, platform::kMsgSysKeyDown, platform::kMsgSysKeyUp, 0x79},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
+    SCOPED_TRACE(std::string(c.held == Held::Shift ? "shift+" : c.held == Held::Alt ? "alt+" : "") +
+                 c.key);
+    // Where the modifier's own key messages come (Windows), they carry Shift's or Alt's code.
+    const std::uintptr_t modifier = c.held == Held::Shift ? 0x10 : c.held == Held::Alt ? 0x12 : 0;
     platform::Message message;
-    ASSERT_TRUE(contract::pressKey(window, c.key, true, c.alt));
-    ASSERT_TRUE(nextMessage(window, c.down, message));
+    ASSERT_TRUE(contract::pressKey(window, c.key, true, c.held));
+    ASSERT_TRUE(nextMessage(window, c.down, message, modifier));
     EXPECT_EQ(message.wParam, c.code);
-    ASSERT_TRUE(contract::pressKey(window, c.key, false, c.alt));
-    ASSERT_TRUE(nextMessage(window, c.up, message));
+    ASSERT_TRUE(contract::pressKey(window, c.key, false, c.held));
+    ASSERT_TRUE(nextMessage(window, c.up, message, modifier));
     EXPECT_EQ(message.wParam, c.code);
   }
   EXPECT_TRUE(platform::destroyWindow(window));

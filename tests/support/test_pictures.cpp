@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 
 namespace testsupport {
 namespace {
@@ -129,8 +130,16 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& content
 }
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-XXXXXX").string();
-  if (mkdtemp(pattern.data())) path_ = pattern;
+  // A name nobody holds yet: create_directory makes the folder only where none exists (the
+  // same build runs on Windows, which has no mkdtemp).
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vantorel-%08x", static_cast<unsigned>(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(temp / name, error)) path_ = (temp / name).string();
+  }
 }
 
 ScratchDir::~ScratchDir() {

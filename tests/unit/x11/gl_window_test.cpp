@@ -23,6 +23,28 @@ bool classReleased() {
   return true;
 }
 
+// A request as the saver makes one, with its window procedure and no image folder.
+GlWindowRequest windowRequest(const char* title, int width, int height,
+                              platform::WindowStyle style = platform::WindowStyle::Overlapped,
+                              platform::WindowHandle parent = 0) {
+  GlWindowRequest request;
+  request.title = title;
+  request.width = width;
+  request.height = height;
+  request.style = style;
+  request.parent = parent;
+  request.procedure = windowProcedure;
+  return request;
+}
+
+// The same, full screen at bits per pixel.
+GlWindowRequest fullScreenRequest(int width, int height, int bits) {
+  GlWindowRequest request = windowRequest("Start", width, height);
+  request.bits = bits;
+  request.fullscreenRequested = true;
+  return request;
+}
+
 class GlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(testsupport::ensureTestDisplay()); }
@@ -112,8 +134,7 @@ TEST_F(GlWindowTest, InitRenderStateSetsTheFixedStateAndNothingElse) {
 }
 
 TEST_F(GlWindowTest, OpensAWindowWithACurrentContextAndClosesEverything) {
-  ASSERT_TRUE(openGlWindow("Start", 160, 120, 32, false, platform::WindowStyle::Overlapped, 0,
-                           windowProcedure, ""));
+  ASSERT_TRUE(openGlWindow(windowRequest("Start", 160, 120)));
   EXPECT_FALSE(presentation.fullscreen);
   ASSERT_NE(presentation.glWindow, 0u);
   EXPECT_NE(presentation.glDeviceContext, 0u);
@@ -146,8 +167,8 @@ TEST_F(GlWindowTest, PreviewChildFillsItsParentAndLeavesTheDisplayAlone) {
   ASSERT_NE(host, 0u);
   platform::showWindow(host);
 
-  ASSERT_TRUE(openGlWindow("Vantorel", 200, 150, 32, false, platform::WindowStyle::Child, host,
-                           windowProcedure, ""));
+  ASSERT_TRUE(
+      openGlWindow(windowRequest("Vantorel", 200, 150, platform::WindowStyle::Child, host)));
   EXPECT_FALSE(presentation.fullscreen);
   int width = 0, height = 0;
   ASSERT_TRUE(platform::getClientSize(presentation.glWindow, width, height));
@@ -179,8 +200,8 @@ TEST_F(GlWindowTest, AChildWhoseHostWentAwayMidFrameDrawsNothingAndIsReleased) {
                                           240, 0, 0, 0xff0000);
   XMapWindow(hostDisplay, host);
   XSync(hostDisplay, False);
-  ASSERT_TRUE(openGlWindow("Vantorel", 320, 240, 32, false, platform::WindowStyle::Child, host,
-                           windowProcedure, ""));
+  ASSERT_TRUE(
+      openGlWindow(windowRequest("Vantorel", 320, 240, platform::WindowStyle::Child, host)));
   beginGlFrame();
   ASSERT_TRUE(platform::swapBuffers(presentation.glDeviceContext));
   glFinish();
@@ -221,8 +242,7 @@ TEST_F(GlWindowTest, AChildWhoseHostWentAwayMidFrameDrawsNothingAndIsReleased) {
 }
 
 TEST_F(GlWindowTest, FullScreenAtTheScreensOwnSizeNeedsNoQuestion) {
-  ASSERT_TRUE(openGlWindow("Start", 640, 480, 32, true, platform::WindowStyle::Overlapped, 0,
-                           windowProcedure, ""));
+  ASSERT_TRUE(openGlWindow(fullScreenRequest(640, 480, 32)));
   EXPECT_TRUE(presentation.fullscreen);
   closeGlWindow();
   EXPECT_TRUE(classReleased());
@@ -249,8 +269,7 @@ TEST_F(GlWindowTest, FailuresShowTheirMessageAndRelease) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
     testsupport::BoxAnswer answer("ERROR", "Return");
-    EXPECT_FALSE(openGlWindow("Vantorel", c.width, c.height, 32, false, c.style, c.parent,
-                              windowProcedure, ""));
+    EXPECT_FALSE(openGlWindow(windowRequest("Vantorel", c.width, c.height, c.style, c.parent)));
     EXPECT_TRUE(answer.answered());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: Window Creation Error."),
               std::string::npos);
@@ -263,8 +282,7 @@ TEST_F(GlWindowTest, ClassAlreadyRegisteredFailsWithoutReleasingIt) {
   ASSERT_TRUE(platform::registerWindowClass("OpenGL", windowProcedure));
   testing::internal::CaptureStderr();
   testsupport::BoxAnswer answer("ERROR", "Return");
-  EXPECT_FALSE(openGlWindow("Start", 100, 100, 32, false, platform::WindowStyle::Overlapped, 0,
-                            windowProcedure, ""));
+  EXPECT_FALSE(openGlWindow(windowRequest("Start", 100, 100)));
   EXPECT_TRUE(answer.answered());
   EXPECT_NE(testing::internal::GetCapturedStderr().find(
                 "ERROR: Failed To Register The Window Class."),
@@ -276,8 +294,7 @@ TEST_F(GlWindowTest, RefusedFullScreenAnsweredNoCloses) {
   testing::internal::CaptureStderr();
   testsupport::BoxAnswer question("GL", "alt+n");  // No, by its mnemonic
   testsupport::BoxAnswer closing("ERROR", "Return");
-  EXPECT_FALSE(openGlWindow("Start", 800, 600, 32, true, platform::WindowStyle::Overlapped, 0,
-                            windowProcedure, ""));
+  EXPECT_FALSE(openGlWindow(fullScreenRequest(800, 600, 32)));
   EXPECT_TRUE(question.answered());
   EXPECT_TRUE(closing.answered());
   const std::string text = testing::internal::GetCapturedStderr();
@@ -292,8 +309,7 @@ TEST_F(GlWindowTest, RefusedFullScreenAnsweredNoCloses) {
 TEST_F(GlWindowTest, RefusedFullScreenAnsweredYesOpensANormalWindow) {
   testing::internal::CaptureStderr();
   testsupport::BoxAnswer question("GL", "Return");  // Yes is the default button
-  ASSERT_TRUE(openGlWindow("Start", 320, 200, 8, true, platform::WindowStyle::Overlapped, 0,
-                           windowProcedure, ""));
+  ASSERT_TRUE(openGlWindow(fullScreenRequest(320, 200, 8)));
   EXPECT_TRUE(question.answered());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "GL: The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "

@@ -39,6 +39,20 @@ TEST(SaverMainTest, DirectoryKeepsItsTrailingSeparator) {
   EXPECT_STREQ(small, "");  // does not fit: empty rather than cut
 }
 
+// The folder the textured build's images are read from is the running program's own.
+TEST(SaverMainTest, ModuleDirectoryIsTheRunningProgramsFolder) {
+  char exe[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  std::string expected(exe);
+  expected.erase(expected.rfind('/') + 1);
+  char folder[kPathCapacity];
+  moduleDirectory(folder, sizeof folder);
+  EXPECT_EQ(std::string(folder), expected);
+  char small[2] = {'x', 'x'};
+  moduleDirectory(small, sizeof small);
+  EXPECT_STREQ(small, "");  // does not fit: empty rather than cut
+}
+
 class SaverRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,12 +78,6 @@ TEST_F(SaverRunTest, ShowEndsOnAQuitRequestWithItsCodeAndTearsDown) {
   EXPECT_EQ(presentation.glWindow, 0u);
   EXPECT_EQ(presentation.glRenderContext, 0u);
 
-  char exe[PATH_MAX] = {};
-  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-  std::string expected(exe);
-  expected.erase(expected.rfind('/') + 1);
-  EXPECT_EQ(std::string(moduleDirectory), expected);
-  EXPECT_EQ(moduleDirectory[std::strlen(moduleDirectory) - 1], '/');
 }
 
 TEST_F(SaverRunTest, EscapeHeldEndsTheShowAfterOneFrame) {

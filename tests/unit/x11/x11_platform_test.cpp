@@ -1,5 +1,6 @@
 // The X11 backend as the saver meets it: X events become the window procedure's messages
-// (keys with auto-repeat, close, size, minimise, destruction), X errors are survived, windows
+// (auto-repeat, close, size, minimise, destruction; the key codes every backend gives are in
+// tests/contract), X errors are survived, windows
 // that can't exist are refused, display modes are offered only at the screen's size and depth,
 // and the screen does not blank while a window holds it off.
 #include <gtest/gtest.h>  // before the X11 headers, whose macros clash with its names
@@ -57,35 +58,6 @@ class X11PlatformTest : public ::testing::Test {
 
   platform::WindowHandle window_ = 0;
 };
-
-TEST_F(X11PlatformTest, KeysArriveAsVirtualKeyCodes) {
-  struct Case {
-    const char* key;
-    unsigned kind;
-    std::uintptr_t code;
-  };
-  const Case cases[] = {
-      {"Escape", platform::kMsgKeyDown, 27},    {"space", platform::kMsgKeyDown, 0x20},
-      {"Left", platform::kMsgKeyDown, 0x25},    {"Up", platform::kMsgKeyDown, 0x26},
-      {"Right", platform::kMsgKeyDown, 0x27},   {"Down", platform::kMsgKeyDown, 0x28},
-      {"Control_L", platform::kMsgKeyDown, 0x11}, {"c", platform::kMsgKeyDown, 0x43},
-      {"shift+c", platform::kMsgKeyDown, 0x43}, {"w", platform::kMsgKeyDown, 0x57},
-      {"F10", platform::kMsgSysKeyDown, 0x79},  {"alt+a", platform::kMsgSysKeyDown, 0x41},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    xdotool("key --window " + std::to_string(window_) + " " + c.key);
-    bool down = false, up = false;
-    for (const platform::Message& m : takeMessages()) {
-      if (m.window != window_ || m.wParam != c.code) continue;
-      if (m.kind == c.kind) down = true;
-      // Alt may be released first, so the letter's release can come as a plain key-up.
-      if (m.kind == platform::kMsgKeyUp || m.kind == platform::kMsgSysKeyUp) up = true;
-    }
-    EXPECT_TRUE(down);
-    EXPECT_TRUE(up);
-  }
-}
 
 TEST_F(X11PlatformTest, AutoRepeatGivesRepeatedKeyDownsAndOneKeyUp) {
   xdotool("windowfocus --sync " + std::to_string(window_));

@@ -1,0 +1,65 @@
+// The Win32 backend under the contract, run under Wine on a private Xvfb. Keys are typed through
+// the system's input queue (SendInput) into the focused window, so the system itself decides
+// between key and system-key messages.
+#include <windows.h>
+
+#include <cstring>
+
+#include "backend.h"
+
+namespace contract {
+
+const BackendTraits kBackend = {"win32", true, true, true, false, false, 16};
+
+bool prepareBackend(const std::string&) {
+  // The store is the user's registry hive; the window system is the one Wine connects to.
+  return GetDesktopWindow() != nullptr;
+}
+
+namespace {
+
+struct KeyName {
+  const char* xName;
+  WORD virtualKey;
+};
+// The keys the contract presses, by their X keysym names.
+const KeyName kKeys[] = {
+    {"Escape", VK_ESCAPE}, {"Up", VK_UP},       {"Down", VK_DOWN},   {"Left", VK_LEFT},
+    {"Right", VK_RIGHT},   {"space", VK_SPACE}, {"Control_L", VK_LCONTROL}, {"F10", VK_F10},
+};
+
+WORD virtualKeyOf(const char* xKeyName) {
+  for (const KeyName& key : kKeys)
+    if (std::strcmp(key.xName, xKeyName) == 0) return key.virtualKey;
+  // A lower-case letter's key is numbered by its capital.
+  if (std::strlen(xKeyName) == 1 && xKeyName[0] >= 'a' && xKeyName[0] <= 'z')
+    return static_cast<WORD>(xKeyName[0] - 'a' + 'A');
+  return 0;
+}
+
+INPUT keyInput(WORD virtualKey, bool down) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  return input;
+}
+
+}  // namespace
+
+bool pressKey(platform::WindowHandle window, const char* xKeyName, bool down, Held held) {
+  const WORD virtualKey = virtualKeyOf(xKeyName);
+  const HWND hwnd = reinterpret_cast<HWND>(window);
+  if (!virtualKey || GetForegroundWindow() != hwnd) return false;
+  const WORD modifier = held == Held::Alt ? VK_MENU : held == Held::Shift ? VK_SHIFT : 0;
+  // The modifier goes down before the key and comes up after it, as a person's fingers do.
+  INPUT inputs[2];
+  UINT count = 0;
+  if (modifier && down) inputs[count++] = keyInput(modifier, true);
+  inputs[count++] = keyInput(virtualKey, down);
+  if (modifier && !down) inputs[count++] = keyInput(modifier, false);
+  return SendInput(count, inputs, sizeof(INPUT)) == count;
+}
+
+}  // namespace contract
