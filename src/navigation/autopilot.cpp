@@ -2,6 +2,7 @@
 // route cell and thrust while the nose points at it, re-centre after touching a block.
 #include "navigation/autopilot.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -72,6 +73,7 @@ void planRoute(int k, Plane& plane) {
   planner.pathEnd.y = drawRandom() % kDestinationRange;
   findPath(k);
   if (planner.pathFound) {
+    assert(plane.PFpathLength >= 1);  // a found route has its start and at least one more cell
     plane.pathIndex = plane.PFpathLength - 1;  // the start cell itself is never a target
     plane.PlaneState = kFollowRoute;
   }
@@ -99,6 +101,9 @@ void followRoute(int k, Plane& plane) {
     plane.PlaneState = kRecentre;
     plane.sensed = false;
   }
+  // pathIndex counts down from the route's last target and stops at 0, its destination.
+  assert(plane.pathIndex >= 0 && plane.pathIndex <= plane.PFpathLength &&
+         plane.PFpathLength < kRouteCapacity);
   const float tx = cellCentre(plane.pathX[plane.pathIndex]);
   const float ty = cellCentre(plane.pathY[plane.pathIndex]);
   const Bearing b = bearingTo(plane.fuselageBody, tx, ty);
@@ -120,6 +125,7 @@ double headingDegrees(float dx, float dy) {
 // Each block tests the state the block before it left, so a plane that finds a route or
 // finishes re-centring follows its route in the same call. Thrust comes last, in every call.
 void runAutopilot(int k) {
+  assert(isPlaneIndex(k));
   Plane& plane = scene.planes[k];
   if (plane.PlaneState == kPlanRoute) planRoute(k, plane);
   if (plane.PlaneState == kRecentre) recentre(plane);

@@ -16,10 +16,6 @@ constexpr std::int32_t kStraightCost = 10;
 constexpr std::int32_t kDiagonalCost = 14;
 constexpr std::int32_t kHeuristicScale = 10;
 
-bool insideGrid(std::int32_t x, std::int32_t y) {
-  return x >= 0 && x < kGridSize && y >= 0 && y < kGridSize;
-}
-
 // The eight neighbours in visiting order: ny outer, nx inner, the centre left out. Bit n of a
 // neighbour mask stands for neighbour n.
 constexpr std::int32_t kNeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
@@ -172,12 +168,14 @@ void resetPlanner() {
 // goal's parent chain at that moment. A start or goal outside the grid is refused like a blocked
 // one, so no caller can make the search touch memory beyond the grid.
 void findPath(int k) {
-  assert(k >= 0 && k < kPlaneCount);
+  assert(isPlaneIndex(k));
+  // The last search left the open list empty (and its cells clean).
+  assert(planner.openList.count() == 0);
   planner.pathFound = false;
   const std::int32_t sx = planner.pathStart.x, sy = planner.pathStart.y;
   const std::int32_t gx = planner.pathEnd.x, gy = planner.pathEnd.y;
   if (sx == gx && sy == gy) return;
-  if (!insideGrid(sx, sy) || !insideGrid(gx, gy)) return;
+  if (!isGridCell(sx, sy) || !isGridCell(gx, gy)) return;
   if (scene.grid[sx][sy].blocked) return;
   if (scene.grid[gx][gy].blocked) return;
 
@@ -193,6 +191,7 @@ void findPath(int k) {
       return;
     }
     const std::int32_t cx = planner.openList.topX(), cy = planner.openList.topY();
+    assert(isGridCell(cx, cy));  // only cells inside the grid are ever pushed
     GridCell& current = scene.grid[cx][cy];
     planner.openList.pop();
     // A later entry for a cell that is already closed would be expanded again to no effect: a
@@ -220,6 +219,9 @@ void findPath(int k) {
       const int n = __builtin_ctz(moves);
       GridCell& next = here[offset[n]];
       const std::int32_t nx = cx + kNeighbourDx[n], ny = cy + kNeighbourDy[n];
+      // The move table never lets a step off the grid, where the offset would have named
+      // the current cell in the missing neighbour's place.
+      assert(isGridCell(nx, ny) && &next == &scene.grid[nx][ny]);
       const std::int32_t g = currentG + kStepCost[n];
       // A cell's H depends on the cell alone, so an improved cell gets the H it already has;
       // only F keeps its first value. Writing both cases the same way spares a branch that
@@ -235,6 +237,7 @@ void findPath(int k) {
       next.listState = 1;
       touched[touchedCount] = &next;
       touchedCount += opened;
+      assert(touchedCount <= kGridSize * kGridSize);  // each cell is recorded once, when opened
       planner.openList.push(g + h, nx, ny);
     }
     if (goal.listState == 1) break;
@@ -249,6 +252,7 @@ void findPath(int k) {
   for (;;) {
     const GridCell& cell = scene.grid[x][y];
     const std::int32_t px = cell.parentX, py = cell.parentY;
+    assert(cell.listState != 0 && isGridCell(px, py));  // every reached cell has a parent
     plane.pathX[plane.PFpathLength] = px;
     plane.pathY[plane.PFpathLength] = py;
     x = px;

@@ -2,6 +2,8 @@
 // brake and firing operations that the keyboard and the autopilot call.
 #include "physics/flight_control.h"
 
+#include <cassert>
+
 #include "physics/scene.h"
 
 Tuning tuning;
@@ -15,6 +17,7 @@ float dampingCoefficient() { return flight.fpsNow < 10 ? 0.3f : 50.0f / flight.f
 
 // A force against the linear velocity on each of plane k's three spheres.
 void dampSpheres(int k, float c) {
+  assert(isPlaneIndex(k));
   const Plane& p = scene.planes[k];
   const dBodyID spheres[3] = {p.tailBody, p.leftTipBody, p.rightTipBody};
   for (dBodyID body : spheres) {
@@ -34,6 +37,7 @@ void addLift(const Plane& p) {
 // Forward (sign +1) or backward (-1) force of speedFactor along each sphere's own x axis; the
 // hinges carry it to fuselage and wing.
 void thrust(int k, int sign) {
+  assert(isPlaneIndex(k));
   const Plane& p = scene.planes[k];
   const dReal force = static_cast<dReal>(sign * flight.speedFactor);
   const dBodyID spheres[3] = {p.tailBody, p.leftTipBody, p.rightTipBody};
@@ -42,6 +46,7 @@ void thrust(int k, int sign) {
 
 // A sideways force on the tail sphere along its own y axis; +1 turns the nose right.
 void steer(int k, int sign) {
+  assert(isPlaneIndex(k));
   const dReal force = static_cast<dReal>(sign * flight.speedFactor * 0.3);
   dBodyAddRelForce(scene.planes[k].tailBody, 0, force, 0);
 }
@@ -83,6 +88,7 @@ void thrustReverse(int k) { thrust(k, -1); }
 // ahead of and above the fuselage's nose, pushed for one step with 900 along the fuselage's
 // forward axis. The old projectile leaves world and space first.
 void fireProjectile(int k) {
+  assert(isPlaneIndex(k));
   Plane& p = scene.planes[k];
   dVector3 posPlane;
   dBodyGetRelPointPos(p.fuselageBody, 6.5f, 0, 1, posPlane);

@@ -17,6 +17,10 @@ constexpr int kGridSize = 25;
 constexpr int kCellSize = 50;
 constexpr int kRouteCapacity = 9999;
 
+// For asserts: callers only ever name planes and cells that exist.
+constexpr bool isPlaneIndex(int k) { return k >= 0 && k < kPlaneCount; }
+constexpr bool isGridCell(int x, int y) { return x >= 0 && x < kGridSize && y >= 0 && y < kGridSize; }
+
 // The values of a plane's PlaneState.
 constexpr std::int32_t kFollowRoute = 0;  // fly the route toward pathIndex
 constexpr std::int32_t kPlanRoute = 1;    // plan a new route to a random cell

@@ -1,5 +1,6 @@
 // Builds the simulated city in one pass (world, ground, crates, sheds, tall box, planes,
 // tower blocks, billboard) and tears the engine objects down at exit.
+#include <cassert>
 #include <cstring>
 
 #include "physics/random.h"
@@ -100,6 +101,7 @@ void buildSheds(int first, int end, bool stepX, bool stepZ) {
 // Plane k: five bodies (tail, right tip, left tip, fuselage, wing) around the reference
 // point (h, h) at base height 10, then five hinges that make them one rigid assembly.
 void buildPlane(int k) {
+  assert(isPlaneIndex(k));
   Plane& p = scene.planes[k];
   const dReal h = static_cast<dReal>(20 + 10 * k);
   p.PlaneState = kPlanRoute;
@@ -143,6 +145,7 @@ void buildBlocks() {
   while (made < kBlockCount) {
     const int x = drawRandom() % 24;
     const int y = drawRandom() % 24;
+    assert(isGridCell(x, y));  // drawRandom never gives a negative number
     if (!scene.grid[x][y].blocked && x > 4 && y > 4) {
       const int height = (drawRandom() % 5 + 1) * 20;
       dGeomID geom = dCreateBox(scene.space, 50, 50, static_cast<dReal>(height));

@@ -51,6 +51,7 @@ void unitMidpoint(const float* a, const float* b, float* out) {
 
 // One GL_LINES segment between two grid cells' centres, in integer world units.
 void routeSegment(int fromX, int fromY, int toX, int toY) {
+  assert(isGridCell(fromX, fromY) && isGridCell(toX, toY));  // routes come from findPath
   glBegin(GL_LINES);
   glVertex2f(static_cast<GLfloat>(kCellSize * fromX + kCellSize / 2),
              static_cast<GLfloat>(kCellSize * fromY + kCellSize / 2));

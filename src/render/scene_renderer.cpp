@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <iterator>
+
 #include "gl/build_flavour.h"
 #include "gl/image_texture.h"
 #include "gl/overlay_font.h"
@@ -17,6 +19,9 @@ namespace {
 
 constexpr int kCrateTextureCount = 4;  // info\1.jpg .. info\4.jpg, by crate index
 constexpr int kBlockTexture = 5;       // info\6.jpg
+constexpr int kPictureSlots = static_cast<int>(std::size(TextureSlots{}.texInfo));
+static_assert(kCrateTextureCount <= kPictureSlots && kBlockTexture < kPictureSlots,
+              "the crates' and blocks' pictures are in the set");
 
 void bindTexture(GLuint texture) {
   if (kTextured) glBindTexture(GL_TEXTURE_2D, texture);

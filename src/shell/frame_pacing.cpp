@@ -4,6 +4,7 @@
 #include "shell/frame_pacing.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -55,6 +56,7 @@ PaceStep paceFrameAt(std::uint32_t tickMilliseconds) {
     if (pacing.sleepTime < 0.0f) pacing.sleepTime = 0.0f;
     if (pacing.desiredFps + kDeadBand < pacing.fpsNow) pacing.sleepTime += kSleepStep;
     if (pacing.sleepTime > kLongestSleep) pacing.sleepTime = kLongestSleep;
+    assert(pacing.sleepTime >= 0.0f && pacing.sleepTime <= kLongestSleep);
   }
   // Truncated toward zero.
   step.sleepMilliseconds =
@@ -66,6 +68,7 @@ PaceStep paceToDeadlineAt(std::uint32_t tickMilliseconds) {
   PaceStep step{nullptr, 0};
   if (countFrame(tickMilliseconds)) step.title = pacing.fpsTitle;
   const double interval = frameInterval(pacing.desiredFps);
+  assert(interval >= 0.0 && interval <= kLongestSleep);  // whatever rate is stored
   bool restart = !pacing.deadlineStarted;
   std::int32_t wait = 0;
   if (!restart) {

@@ -146,12 +146,53 @@ def wine(server, *args, timeout=60):
                           timeout=timeout)
 
 
-def launch(name, args, env, cwd=None, stderr=None):
+def drop_to_nobody():
+    """Run in the child before the program starts: it runs as the unprivileged user nobody, so
+    that permission bits bind it even when the tests run as root."""
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+def launch(name, args, env, cwd=None, stderr=None, as_nobody=False):
     """Starts a program under test: name is one of the built programs, or a path. This is the
     one place that says how a program is run, so running the same cases another way (another
     build, another loader) changes only this function."""
     return subprocess.Popen(launch_command(program(name), *args), env=env, cwd=cwd,
-                            stdout=subprocess.DEVNULL, stderr=stderr)
+                            stdout=subprocess.DEVNULL, stderr=stderr,
+                            preexec_fn=drop_to_nobody if as_nobody else None)
+
+
+def artifact(filename):
+    """A path under the build folder's test-artifacts for screenshots and logs kept after the
+    run (the folder is made on first use)."""
+    folder = os.path.join(BIN_DIR, "test-artifacts")
+    os.makedirs(folder, exist_ok=True)
+    return os.path.join(folder, filename)
+
+
+def install_copy(test, name, module=True, images=False):
+    """Copies a built program into a folder of its own, removed when test ends, as a user
+    installs it: with the GTK dialog module beside it unless module is False (a Windows
+    program's dialogs are its own, so it never gets one), or with module(bytes) -> bytes
+    written in the module's place (a damaged copy); with the textured build's data/ and info/
+    folders when images is true. Returns the copied program's path."""
+    folder = tempfile.mkdtemp(prefix="vantorel-install-")
+    test.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+    shutil.copy2(program(name), folder)
+    if module and not WINDOWS:
+        source = os.path.join(BIN_DIR, "vantorel-gtk.so")
+        if callable(module):
+            with open(source, "rb") as f:
+                contents = module(f.read())
+            with open(os.path.join(folder, "vantorel-gtk.so"), "wb") as f:
+                f.write(contents)
+        else:
+            shutil.copy2(source, folder)
+    if images:
+        for sub in ("data", "info"):
+            shutil.copytree(os.path.join(BIN_DIR, sub), os.path.join(folder, sub))
+    return os.path.join(folder, os.path.basename(program(name)))
 
 
 class XServer:
@@ -233,15 +274,28 @@ class XServer:
             raise AssertionError(f"no window named {name!r} appeared")
         return found[0]
 
+    def press(self, window, key):
+        """Focuses the window and presses key on it, as a user answers a box or a dialog; a
+        window that has gone meanwhile is no error."""
+        self.xdotool("windowfocus", "--sync", str(window), check=False)
+        self.xdotool("key", "--window", str(window), key, check=False)
+
     def press_until(self, window, key, done):
         """Focuses the window and presses key (one that is safe to repeat: a key sent while a
         box is still starting can be lost) until done() holds."""
 
         def pressed():
-            self.xdotool("windowfocus", "--sync", str(window), check=False)
-            self.xdotool("key", "--window", str(window), key, check=False)
+            self.press(window, key)
             return done()
         return wait_until(pressed, step=0.3)
+
+    def confirm_boxes(self, titles, key="Return"):
+        """Presses key once on every window now up whose title matches one of titles (Return:
+        the default button, Yes or OK); returns those windows."""
+        boxes = [box for title in titles for box in self.find_windows(title)]
+        for box in boxes:
+            self.press(box, key)
+        return boxes
 
     def drawn(self, window):
         """True when the window shows something drawn: more than one colour. Until a program
@@ -326,6 +380,18 @@ def animated_gif(frames, width, height):
     return one[:start] + one[start:-1] * frames + b";"
 
 
+def process_peak_kib(pid):
+    """A process's peak resident memory so far (VmHWM) in KiB, 0 once it has gone."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def peak_memory_kib(pattern):
     """The largest peak resident memory (VmHWM) so far among the running processes whose
     command line holds pattern (under Wine a .scr runs in a process of Wine's own)."""
@@ -335,12 +401,9 @@ def peak_memory_kib(pattern):
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 if pattern.encode() not in f.read():
                     continue
-            with open(f"/proc/{pid}/status") as f:
-                for line in f:
-                    if line.startswith("VmHWM:"):
-                        peak = max(peak, int(line.split()[1]))
         except OSError:
-            pass
+            continue
+        peak = max(peak, process_peak_kib(pid))
     return peak
 
 
@@ -432,20 +495,27 @@ class ModeSwitchingServer(XServer):
 
 
 class Saver:
-    """One run of a saver program on an XServer; output is captured."""
+    """One run of a saver program on an XServer: its standard error is captured and its peak
+    memory is read each time alive() asks. env adds to the server's environment (a None value
+    removes the variable); as_nobody runs it as an unprivileged user."""
 
-    def __init__(self, server, name, *args, env=None, cwd=None):
+    def __init__(self, server, name, *args, env=None, cwd=None, as_nobody=False):
         self.server = server
         full_env = dict(server.env)
-        if env:
-            full_env.update(env)
+        for variable, value in (env or {}).items():
+            if value is None:
+                full_env.pop(variable, None)
+            else:
+                full_env[variable] = value
         self.stderr_file = tempfile.TemporaryFile()
-        self.process = launch(name, args, full_env, cwd, self.stderr_file)
+        self.process = launch(name, args, full_env, cwd, self.stderr_file, as_nobody)
+        self.peak_kib = 0
 
     def wait(self, timeout=PATIENCE):
         return self.process.wait(timeout=timeout + WINE_START_ALLOWANCE)
 
     def alive(self):
+        self.peak_kib = max(self.peak_kib, process_peak_kib(self.process.pid))
         return self.process.poll() is None
 
     def stderr(self):
@@ -453,8 +523,14 @@ class Saver:
         # A Windows program's text-mode output ends its lines with CR LF.
         return self.stderr_file.read().decode(errors="replace").replace("\r\n", "\n")
 
-    def stop(self):
+    def stop(self, kill=False):
+        """Ends the program if it still runs: with SIGTERM, the way out it handles, or at once
+        with SIGKILL when kill is true (a case that has already failed)."""
         if self.process.poll() is None:
+            if kill:
+                self.process.kill()
+                self.process.wait()
+                return
             self.process.send_signal(signal.SIGTERM)
             try:
                 self.process.wait(timeout=20)  # the sanitizers' exit checks take a while
@@ -472,6 +548,14 @@ class Saver:
             return self.wait(timeout)
         finally:
             self.server.xdotool("keyup", key, check=False)
+
+
+def start_saver(test, server, name, *args, **kwargs):
+    """A Saver on server, ended and its output file closed when test ends."""
+    saver = Saver(server, name, *args, **kwargs)
+    test.addCleanup(saver.stderr_file.close)
+    test.addCleanup(saver.stop)
+    return saver
 
 
 class ServerTestCase(unittest.TestCase):
@@ -493,11 +577,34 @@ class ServerTestCase(unittest.TestCase):
         self.savers = []
 
     def start(self, name, *args, **kwargs):
-        saver = Saver(self.server, name, *args, **kwargs)
+        saver = start_saver(self, self.server, name, *args, **kwargs)
         self.savers.append(saver)
-        self.addCleanup(saver.stderr_file.close)
-        self.addCleanup(saver.stop)
         return saver
+
+    def install(self, name, module=True, images=False):
+        """A copy of a built program in a folder of its own (see install_copy)."""
+        return install_copy(self, name, module, images)
+
+    def answer_box(self, title, key):
+        """Waits for the message box titled title, focuses it and presses key (one that is safe
+        to repeat: a key sent while the box is still starting can be lost) until it is gone."""
+        box = self.server.wait_for_window(title)
+        for _ in range(10):
+            self.server.xdotool("windowfocus", str(box), check=False)
+            time.sleep(0.2)
+            self.server.xdotool("key", key, check=False)
+            if wait_until(lambda: box not in self.server.find_windows(title), timeout=3):
+                return box
+        self.fail(f"the box {title!r} did not go away on {key}")
+
+    def wait_for_exit(self, saver, box_titles, timeout=PATIENCE):
+        """Waits for the program to end, confirming every box titled one of box_titles that it
+        shows on the way; returns its exit code."""
+        deadline = time.time() + timeout
+        while saver.alive() and time.time() < deadline:
+            self.server.confirm_boxes(box_titles)
+            time.sleep(0.1)
+        return saver.wait(timeout=max(1, deadline - time.time()))
 
     def wait_for_show(self, saver, title="(Start|FPS: .*)", timeout=PATIENCE):
         """The show's window once its first frame is on the screen; fails with the program's
@@ -511,10 +618,7 @@ class ServerTestCase(unittest.TestCase):
                       f"stderr: {saver.stderr()}")
 
     def artifact(self, filename):
-        """A path under build/test-artifacts for screenshots kept after the run."""
-        folder = os.path.join(BIN_DIR, "test-artifacts")
-        os.makedirs(folder, exist_ok=True)
-        return os.path.join(folder, filename)
+        return artifact(filename)
 
 
 def wine_registry_values(server, key):

@@ -185,9 +185,7 @@ class HostKeepsTheDisplayModeTest(unittest.TestCase):
                                 (["--root"], {"XSCREENSAVER_WINDOW": hex(host)}, "1024x768"),
                                 (["--root"], {}, "1024x768"), (["--window"], {}, "1024x768")):
             with self.subTest(args=args, env=env):
-                saver = harness.Saver(server, PROGRAM, *args, env=env)
-                self.addCleanup(saver.stderr_file.close)
-                self.addCleanup(saver.stop)
+                saver = harness.start_saver(self, server, PROGRAM, *args, env=env)
                 self.assertTrue(wait_until(lambda: server.find_windows("FPS: .*"), timeout=60))
                 self.assertEqual(server.current_mode(), mode)
                 saver.process.send_signal(signal.SIGTERM)

@@ -11,7 +11,6 @@ import signal
 import stat
 import struct
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -306,50 +305,6 @@ CASES += [
 ]
 
 
-def peak_memory_kib(pid):
-    """The process's peak resident memory so far (VmHWM), 0 once it has gone."""
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def drop_to_nobody():
-    os.setgroups([])
-    os.setgid(65534)
-    os.setuid(65534)
-
-
-class Run:
-    """One run of a program, its standard error captured and its peak memory watched."""
-
-    def __init__(self, command, env, nobody):
-        self.stderr_file = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr_file,
-                                        preexec_fn=drop_to_nobody if nobody else None)
-        self.peak_kib = 0
-
-    def alive(self):
-        self.peak_kib = max(self.peak_kib, peak_memory_kib(self.process.pid))
-        return self.process.poll() is None
-
-    def stderr(self):
-        self.stderr_file.seek(0)
-        return self.stderr_file.read().decode(errors="replace")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        if not self.stderr_file.closed:
-            self.stderr_file.close()
-
-
 class HostileInputTest(harness.ServerTestCase):
 
     def settings_folder(self):
@@ -359,17 +314,13 @@ class HostileInputTest(harness.ServerTestCase):
         """The textured program, its dialog module and its images in a folder of their own,
         with one image replaced by something, or images by pictures; returns the program's
         path."""
-        folder = tempfile.mkdtemp(prefix="vantorel-install-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        shutil.copy2(harness.program("vantorel-textured"), folder)
-        shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
-        for sub in ("data", "info"):
-            shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
+        program = self.install("vantorel-textured", images=True)
+        folder = os.path.dirname(program)
         for relative, contents in (images or {}).items():
             with open(os.path.join(folder, relative), "wb") as f:
                 f.write(contents)
         if not image:
-            return os.path.join(folder, "vantorel-textured")
+            return program
         relative, contents = image
         path = os.path.join(folder, relative)
         os.remove(path)
@@ -382,18 +333,7 @@ class HostileInputTest(harness.ServerTestCase):
         else:
             with open(path, "wb") as f:
                 f.write(contents)
-        return os.path.join(folder, "vantorel-textured")
-
-    def install_damaged_module(self, program, damage):
-        """The program beside a damaged copy of its dialog module; returns the program's path."""
-        folder = tempfile.mkdtemp(prefix="vantorel-install-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        shutil.copy2(harness.program(program), folder)
-        with open(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), "rb") as f:
-            module = f.read()
-        with open(os.path.join(folder, "vantorel-gtk.so"), "wb") as f:
-            f.write(damage(module))
-        return os.path.join(folder, program)
+        return program
 
     def resources(self):
         """The X resources a case's arguments and environment may name, by name: decimal ids."""
@@ -421,14 +361,11 @@ class HostileInputTest(harness.ServerTestCase):
             self.server = shared
 
     def prepare(self, case, named):
-        """The environment and the settings folder for the case; returns the command's env."""
-        env = dict(self.server.env)
-        for name, value in case.env.items():
-            if value is None:
-                env.pop(name, None)
-            else:
-                env[name] = value.format(home=self.home, **named)
-        if "plain-file" in env.get("XDG_CONFIG_HOME", ""):
+        """The environment and the settings folder for the case; returns what the case's
+        environment changes (None: a variable removed)."""
+        env = {name: None if value is None else value.format(home=self.home, **named)
+               for name, value in case.env.items()}
+        if "plain-file" in (env.get("XDG_CONFIG_HOME") or ""):
             with open(os.path.join(self.home, "plain-file"), "w") as f:
                 f.write("x")
         folder = self.settings_folder()
@@ -449,14 +386,6 @@ class HostileInputTest(harness.ServerTestCase):
         notice of a damaged settings file kept aside."""
         return [box for title in BOX_TITLES for box in self.server.find_windows(title)]
 
-    def answer_boxes(self):
-        """Confirms whatever message box is up: the question about the video mode (Yes), an
-        error or a notice (OK). The keys are safe to repeat."""
-        for title in BOX_TITLES:
-            for box in self.server.find_windows(title):
-                self.server.xdotool("windowfocus", "--sync", str(box), check=False)
-                self.server.xdotool("key", "--window", str(box), "Return", check=False)
-
     def frames_drawn(self, titles):
         """Frames the show has drawn as far as its title tells: 1 once it reads "FPS: ...",
         then ten times each new rate it shows (a rate over ten seconds)."""
@@ -474,12 +403,11 @@ class HostileInputTest(harness.ServerTestCase):
         if case.image or case.images:
             program = self.install_textured(case.image, case.images and case.images())
         elif case.module:
-            program = self.install_damaged_module(case.program, case.module)
+            program = self.install(case.program, module=case.module)
         else:
-            program = harness.program(case.program)
+            program = case.program
         args = [arg.format(**named) if "{" in arg else arg for arg in case.args]
-        run = Run([program, *args], env, case.nobody)
-        self.addCleanup(run.stop)
+        run = self.start(program, *args, env=env, as_nobody=case.nobody)
         # Generous: GTK under the sanitizers, or 1500 frames of an ASan build, on a busy machine.
         deadline = time.time() + (case.patience or (240 if case.frames > 1 else 60))
         titles = []
@@ -491,25 +419,24 @@ class HostileInputTest(harness.ServerTestCase):
                     run.process.send_signal(signal.SIGTERM)
                     break
             elif case.action == "ok":
-                for dialog in self.server.find_windows(DIALOG):
-                    # OK is the default button: Return presses it once GTK has the focus.
-                    self.server.xdotool("windowfocus", "--sync", str(dialog), check=False)
-                    self.server.xdotool("key", "--window", str(dialog), "Return", check=False)
+                # OK is the default button: Return presses it once GTK has the focus.
+                self.server.confirm_boxes((DIALOG,))
             if case.asks:
-                self.answer_boxes()
+                # The question about the video mode (Yes), an error or a notice (OK).
+                self.server.confirm_boxes(BOX_TITLES)
             elif self.boxes_up():
                 said = run.stderr()
-                run.stop()
+                run.stop(kill=True)
                 self.fail(f"a box waits for an answer nobody can give; stderr: {said}")
             time.sleep(0.1)
         try:
             code = run.process.wait(timeout=max(5, deadline - time.time()))
         except subprocess.TimeoutExpired:
             said = run.stderr()
-            run.stop()
+            run.stop(kill=True)
             self.fail(f"still running; stderr: {said}")
         said = run.stderr()
-        run.stop()
+        run.stop(kill=True)
         self.assertEqual(code, case.code, said)
         for text in case.said:
             self.assertIn(text.replace("{folder}", self.settings_folder()), said)

@@ -3,10 +3,8 @@ question, the preview inside a host window, the configuration switches, and the 
 display mode coming back however the show ends."""
 
 import os
-import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -28,18 +26,6 @@ class SpineTestCase(harness.ServerTestCase):
     def gl_windows(self):
         """The saver's GL windows now on the display."""
         return harness.saver_windows(self.server)
-
-    def answer_box(self, title, key):
-        """Waits for the message box titled title, focuses it and presses key (one that is safe
-        to repeat: a key sent while the box is still starting can be lost) until it is gone."""
-        box = self.server.wait_for_window(title)
-        for _ in range(10):
-            self.server.xdotool("windowfocus", str(box), check=False)
-            time.sleep(0.2)
-            self.server.xdotool("key", key, check=False)
-            if wait_until(lambda: box not in self.server.find_windows(title), timeout=3):
-                return box
-        self.fail(f"the box {title!r} did not go away on {key}")
 
     def move_mouse(self, window, x, y):
         """Moves the pointer and waits until the show has read the move: the program asks
@@ -364,10 +350,7 @@ class WithoutDialogModuleTest(SpineTestCase):
 
     def setUp(self):
         super().setUp()
-        folder = tempfile.mkdtemp(prefix="vantorel-alone-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        shutil.copy2(harness.program(PROGRAM), folder)
-        self.program = os.path.join(folder, PROGRAM)
+        self.program = self.install(PROGRAM, module=False)
 
     def test_the_show_runs_and_the_dialog_ends_with_0(self):
         saver = self.start(self.program, "/s")
@@ -403,9 +386,7 @@ class DisplayModeRestoreTest(unittest.TestCase):
         if harness.WINDOWS:
             # The reference the first (Windows' own) mouse move records, as in ShowTest.
             self.server.xdotool("mousemove", "100", "100")
-        saver = harness.Saver(self.server, PROGRAM, "/s")
-        self.addCleanup(saver.stderr_file.close)
-        self.addCleanup(saver.stop)
+        saver = harness.start_saver(self, self.server, PROGRAM, "/s")
         window = self.server.wait_for_window("(Start|FPS: .*)")
         self.server.wait_until_drawn(window)
         self.assertEqual(self.server.current_mode(), "640x480")

@@ -3,10 +3,7 @@ start-up refused with "Initialization Failed." when one of them is missing, and 
 build needing none of them."""
 
 import os
-import shutil
 import subprocess
-import tempfile
-import time
 import unittest
 
 import harness
@@ -22,29 +19,6 @@ def green_fraction(path, x, y, width, height):
 
 class TexturedBuildTest(harness.ServerTestCase):
 
-    def install(self, name, with_images):
-        """Copies the program, the dialog module beside it and (when asked) its image folders
-        into a folder of their own; returns the copied program's path."""
-        folder = tempfile.mkdtemp(prefix="vantorel-install-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        shutil.copy2(harness.program(name), folder)
-        if not harness.WINDOWS:  # a Windows program's dialogs are its own
-            shutil.copy2(os.path.join(harness.BIN_DIR, "vantorel-gtk.so"), folder)
-        if with_images:
-            for sub in ("data", "info"):
-                shutil.copytree(os.path.join(harness.BIN_DIR, sub), os.path.join(folder, sub))
-        return os.path.join(folder, os.path.basename(harness.program(name)))
-
-    def wait_for_exit(self, saver, timeout=harness.PATIENCE):
-        """Waits for the program to end, confirming any message box it shows on the way."""
-        deadline = time.time() + timeout
-        while saver.alive() and time.time() < deadline:
-            for box in self.server.find_windows("OpenGL! ERROR"):
-                self.server.xdotool("windowfocus", "--sync", str(box), check=False)
-                self.server.xdotool("key", "--window", str(box), "Return", check=False)
-            time.sleep(0.1)
-        return saver.wait(timeout=max(1, deadline - time.time()))
-
     def assert_runs_then_quits_on_escape(self, saver, window):
         self.server.wait_for_frames(window)
         self.assertTrue(saver.alive(), saver.stderr())
@@ -55,7 +29,7 @@ class TexturedBuildTest(harness.ServerTestCase):
         return window
 
     def test_missing_image_refuses_to_start(self):
-        program = self.install("vantorel-textured", with_images=True)
+        program = self.install("vantorel-textured", images=True)
         # Never drawn, but part of the set: its absence still stops the start.
         os.remove(os.path.join(os.path.dirname(program), "data", "bb3.gif"))
         saver = self.start(program, "/s")
@@ -64,13 +38,13 @@ class TexturedBuildTest(harness.ServerTestCase):
         except AssertionError:
             self.fail(f"no box; running: {saver.alive()}; stderr: {saver.stderr()}")
         self.server.screenshot(self.artifact(f"textured-missing-image-{harness.COLUMN}.png"))
-        self.assertEqual(self.wait_for_exit(saver), 0)
+        self.assertEqual(self.wait_for_exit(saver, ("OpenGL! ERROR",)), 0)
         self.assertIn("OpenGL! ERROR", saver.stderr())
         self.assertIn("Initialization Failed.", saver.stderr())
         self.assertEqual(self.server.find_windows("(Start|FPS: .*)"), [])
 
     def test_starts_with_all_images(self):
-        program = self.install("vantorel-textured", with_images=True)
+        program = self.install("vantorel-textured", images=True)
         saver = self.start(program, "/s")
         window = self.wait_for_show(saver)
         shot = self.server.screenshot(self.artifact(f"textured-show-{harness.COLUMN}.png"), window)
@@ -90,15 +64,15 @@ class TexturedBuildTest(harness.ServerTestCase):
     def test_an_animated_gif_costs_its_first_frame_only(self):
         # The first frame is the picture; the others must be neither decoded nor kept (OLE
         # did both: 1000 frames of 512 x 512 cost the show under Wine 220 MB more).
-        shipped = self.peak_until_drawn(self.install("vantorel-textured", with_images=True))
-        program = self.install("vantorel-textured", with_images=True)
+        shipped = self.peak_until_drawn(self.install("vantorel-textured", images=True))
+        program = self.install("vantorel-textured", images=True)
         with open(os.path.join(os.path.dirname(program), "data", "bb3.gif"), "wb") as f:
             f.write(harness.animated_gif(2000, 512, 512))
         animated = self.peak_until_drawn(program)
         self.assertLess(animated - shipped, 100 * 1024, (shipped, animated))
 
     def test_plain_build_needs_no_image_folders(self):
-        program = self.install("vantorel-plain", with_images=False)
+        program = self.install("vantorel-plain")
         saver = self.start(program, "/s")
         self.assert_runs_then_quits_on_escape(saver, self.wait_for_show(saver))
 

@@ -18,7 +18,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import harness
@@ -156,11 +155,11 @@ class DaemonTest(unittest.TestCase):
     def assert_draws_the_city(self, window, width, height, name):
         def lit():
             try:
-                shot = self.server.screenshot(self.artifact(name), window)
+                shot = self.server.screenshot(harness.artifact(name), window)
             except RuntimeError:
                 # Under XSecureLock the window's own image can't be read; what the screen
                 # shows is read instead (our window covers it: checked by the caller).
-                shot = self.server.screenshot(self.artifact(name), "root")
+                shot = self.server.screenshot(harness.artifact(name), "root")
             return max(harness.region_maxima(shot, 0, 0, width, height)) > 0.3
         self.assertTrue(wait_until(lit, timeout=60), "the host's window stays dark")
 
@@ -240,13 +239,10 @@ class DaemonTest(unittest.TestCase):
             self.assertIn(library, depends)
         # Started through its link, a program finds its folder: the configuration dialog comes
         # from the GTK module beside the real program.
-        dialog = subprocess.Popen(["/usr/bin/vantorel-textured", "/c"], env=self.server.env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: dialog.poll() is not None or dialog.kill())
+        dialog = harness.start_saver(self, self.server, "/usr/bin/vantorel-textured", "/c")
         self.server.wait_for_window("Screen Saver Config.", timeout=60)
-        dialog.terminate()
-        self.assertEqual(dialog.wait(timeout=30), 0)
-        dialog.stderr.close()
+        dialog.process.terminate()
+        self.assertEqual(dialog.wait(timeout=30), 0, dialog.stderr())
 
     def daemon_log(self):
         with open(self.log_path, errors="replace") as f:
@@ -333,11 +329,6 @@ class DaemonTest(unittest.TestCase):
     def traced(pid):
         with open(f"/proc/{pid}/status") as f:
             return any(line.startswith("TracerPid:") and line.split()[1] != "0" for line in f)
-
-    def artifact(self, filename):
-        folder = os.path.join(harness.BIN_DIR, "test-artifacts")
-        os.makedirs(folder, exist_ok=True)
-        return os.path.join(folder, filename)
 
 
 class RemovalTest(unittest.TestCase):
