@@ -169,11 +169,7 @@ void replayFrame(const Replay& replay) {
   const GLfloat rows[3] = {-0.33f, -0.37f, -0.35f};
   for (int k = 0; k < 3; ++k) {
     glRasterPos2f(-0.45f, rows[k]);
-    glPushAttrib(GL_LIST_BIT);
-    glListBase(presentation.fontListBase - 32);
-    glCallLists(static_cast<GLsizei>(replay.lines[k].size()), GL_UNSIGNED_BYTE,
-                replay.lines[k].data());
-    glPopAttrib();
+    printOverlay("%s", replay.lines[k].c_str());
   }
   glMultMatrixf(replay.camera);
   drawAxes();

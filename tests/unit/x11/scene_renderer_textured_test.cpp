@@ -80,10 +80,15 @@ class TexturedSceneRendererTest : public ::testing::Test {
         EXPECT_FALSE(runs.empty()) << "a polygon before any texture was bound";
         if (!runs.empty()) runs.back().second += 1;
       } else {
-        EXPECT_EQ(p.token, static_cast<GLenum>(GL_BITMAP_TOKEN)) << "no lines in this build";
-        EXPECT_TRUE(runs.empty()) << "the overlay comes first";
+        ADD_FAILURE() << "no lines or bitmaps in this build: token " << p.token;
       }
     }
+    // The overlay comes first, with its glyph texture, which is none of the pictures.
+    EXPECT_FALSE(runs.empty());
+    if (runs.empty()) return runs;
+    EXPECT_LT(runs.front().first, textures.texLowres) << "the overlay comes first";
+    EXPECT_GT(runs.front().second, 0u);
+    runs.erase(runs.begin());
     return runs;
   }
 
