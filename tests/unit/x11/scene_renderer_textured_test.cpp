@@ -83,12 +83,12 @@ class TexturedSceneRendererTest : public ::testing::Test {
         ADD_FAILURE() << "no lines or bitmaps in this build: token " << p.token;
       }
     }
-    // The overlay comes first, with its glyph texture, which is none of the pictures.
-    EXPECT_FALSE(runs.empty());
-    if (runs.empty()) return runs;
-    EXPECT_LT(runs.front().first, textures.texLowres) << "the overlay comes first";
-    EXPECT_GT(runs.front().second, 0u);
-    runs.erase(runs.begin());
+    // The overlay comes first: its three lines with the glyph texture, none of the pictures.
+    std::size_t overlayLines = 0;
+    for (; overlayLines < runs.size() && runs[overlayLines].first < textures.texLowres; ++overlayLines)
+      EXPECT_GT(runs[overlayLines].second, 0u);
+    EXPECT_EQ(overlayLines, 3u) << "the overlay comes first";
+    runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(overlayLines));
     return runs;
   }
 
