@@ -160,7 +160,9 @@ void printOverlay(const char* format, ...) {
   if (vertexCount == 0) return;
 
   // Bitmap fragments take the raster colour and depth and pass the caller's depth test;
-  // the texture only says which pixels are ink.
+  // the texture only says which pixels are ink. The overlay is drawn untextured by the
+  // scene's pictures: the textured build leaves texturing on with the last shed box's picture
+  // bound, and the text stays white over every frame rather than taking that picture's tint.
   glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT |
                GL_TRANSFORM_BIT | GL_POLYGON_BIT);
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);

@@ -1,6 +1,6 @@
 // The overlay's pixels as glBitmap draws them: one display list per glyph from the platform's
-// bitmaps, called once per character at the raster position. The reference the overlay font's
-// textured quads are compared with, byte for byte.
+// bitmaps, called once per character at the raster position, with texturing off as the overlay
+// draws. The reference the overlay font's textured quads are compared with, byte for byte.
 #pragma once
 
 #include <GL/gl.h>
@@ -41,9 +41,11 @@ class BitmapFontReference {
   BitmapFontReference(const BitmapFontReference&) = delete;
   BitmapFontReference& operator=(const BitmapFontReference&) = delete;
 
-  // Draws the line as it stands (no formatting, no cut) from the current raster position.
+  // Draws the line as it stands (no formatting, no cut) from the current raster position,
+  // untextured whatever picture is bound.
   void print(const std::string& line) const {
-    glPushAttrib(GL_LIST_BIT);
+    glPushAttrib(GL_LIST_BIT | GL_ENABLE_BIT);
+    glDisable(GL_TEXTURE_2D);
     glListBase(base_ - 32);
     glCallLists(static_cast<GLsizei>(line.size()), GL_UNSIGNED_BYTE, line.data());
     glPopAttrib();

@@ -229,8 +229,8 @@ TEST_F(OverlayFontTest, HiddenWhereTheDepthTestFailsAsBitmapsAre) {
 }
 
 // The textured build prints with texturing on and the last frame's picture bound, filtered
-// linearly, as the image textures are.
-TEST_F(OverlayFontTest, SameWithAPictureBoundAndTexturingOn) {
+// linearly, as the image textures are: the text is still the raster colour, untinted.
+TEST_F(OverlayFontTest, UntintedWithAPictureBoundAndTexturingOn) {
   const testsupport::BitmapFontReference reference;
   GLuint picture = 0;
   glGenTextures(1, &picture);
@@ -243,16 +243,23 @@ TEST_F(OverlayFontTest, SameWithAPictureBoundAndTexturingOn) {
   glEnable(GL_TEXTURE_2D);
   const auto draw = [&](bool quads) {
     glTexCoord2f(0.3f, 0.8f);  // what the last box corner left
-    start(10, 20, 0.5f, {0.3f, 0.3f, 0, 1});
+    start(10, 20, 0.5f, {0.4f, 0.6f, 1, 1});
     if (quads)
       printOverlay("%s", "Sensing0[1] gjp");
     else
       reference.print("Sensing0[1] gjp");
     return readFrame();
   };
-  const Frame expected = draw(false);
-  EXPECT_GT(expected.inkPixels(), 20);
-  EXPECT_TRUE(draw(true) == expected);
+  const Frame actual = draw(true);
+  EXPECT_GT(actual.inkPixels(), 20);
+  for (std::size_t i = 0; i < actual.rgba.size(); i += 4) {
+    const std::uint8_t* p = &actual.rgba[i];
+    if (!(p[0] || p[1] || p[2])) continue;
+    ASSERT_TRUE(p[0] == 102 && p[1] == 153 && p[2] == 255 && p[3] == 255)
+        << "ink at " << i / 4 << " is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+  }
+  EXPECT_TRUE(actual == draw(false));
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   glDisable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &picture);

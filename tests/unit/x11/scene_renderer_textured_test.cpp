@@ -136,8 +136,8 @@ TEST_F(TexturedSceneRendererTest, OverlayStaysWhiteBecauseNothingSetsAColour) {
 
 // The textured build's frames with the real pictures: over a flight from a fixed seed through
 // every camera mode, colour and depth equal byte for byte those of frames whose overlay was
-// printed by glBitmap. Under llvmpipe glBitmap textures the glyphs with the picture bound
-// last, at coordinates that vary over the line (not the raster texture coordinate alone).
+// printed by glBitmap with texturing off: the overlay stays white, untinted by the picture the
+// last shed box left bound, and nothing else in the frame changes.
 TEST(TexturedFramesTest, EqualThoseWithTheOverlayDrawnByGlyphBitmaps) {
   constexpr int kW = 320, kH = 240;
   testsupport::GlTestContext context(kW, kH);
