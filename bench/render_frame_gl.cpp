@@ -1,7 +1,8 @@
 // The show's frame (runFrame, as the loop runs it) under llvmpipe, next to its floor: one
 // physics step plus a minimal GL replay of the same draw calls and the swap.
 // Beside it, the same frames with the overlay printed one glBitmap per character through display
-// lists (the way it used to be drawn) and through the glyph texture, interleaved, as medians.
+// lists (the way it used to be drawn), through the glyph texture and left out, interleaved, as
+// medians.
 // Runs on a private X server (VANTOREL_TEST_DISPLAY=:N uses a given one; give it a screen of
 // at least 1920 x 1080 for the large size).
 #include <benchmark/benchmark.h>
@@ -293,41 +294,42 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// The frame with the overlay through glyph bitmaps and through the glyph texture, in
-// alternating blocks (the font is deleted and built between them, untimed; a block's first
-// frame is left out). Reported time: a pair of blocks; ratio = the texture's median frame /
-// the bitmaps'.
-// Argument: size index.
+// The frame with the overlay through glyph bitmaps, through the glyph texture and, for the
+// floor, without an overlay, in rotating blocks (the font is deleted and built between them,
+// untimed; a block's first frame is left out). Reported time: one round of the three blocks;
+// ratio = the texture's median frame / the bitmaps'. Argument: size index.
 void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
   auto* context = stageFor(static_cast<int>(state.range(0)));
   if (!context) return state.SkipWithError("no GL context");
   for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
   const platform::DeviceContext dc = context->deviceContext();
   const testsupport::BitmapFontReference glyphBitmaps;
+  enum Overlay { kBitmaps, kTexture, kNone, kOverlays };
   constexpr int kBlock = 12;
-  std::vector<double> bitmapTimes, textureTimes;
-  bool bitmapsFirst = true;
+  std::vector<double> times[kOverlays];
+  int first = 0;
   for (auto _ : state) {
-    double pairTime = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool bitmaps = (pass == 0) == bitmapsFirst;
-      if (bitmaps) deleteOverlayFont();
+    double roundTime = 0;
+    for (int pass = 0; pass < kOverlays; ++pass) {
+      const int overlay = (first + pass) % kOverlays;
+      if (overlay != kTexture) deleteOverlayFont();
       for (int i = 0; i < kBlock; ++i) {
         const auto t0 = Clock::now();
-        showFrame(bitmaps ? &glyphBitmaps : nullptr, dc);
+        showFrame(overlay == kBitmaps ? &glyphBitmaps : nullptr, dc);
         const double ms = millisecondsBetween(t0, Clock::now());
         if (i == 0) continue;
-        (bitmaps ? bitmapTimes : textureTimes).push_back(ms);
-        pairTime += ms;
+        times[overlay].push_back(ms);
+        roundTime += ms;
       }
-      if (bitmaps) buildOverlayFont();
+      if (overlay != kTexture) buildOverlayFont();
     }
-    bitmapsFirst = !bitmapsFirst;
-    state.SetIterationTime(pairTime / 1000.0);
+    first = (first + 1) % kOverlays;
+    state.SetIterationTime(roundTime / 1000.0);
   }
-  const double bitmapMedian = median(bitmapTimes), textureMedian = median(textureTimes);
+  const double bitmapMedian = median(times[kBitmaps]), textureMedian = median(times[kTexture]);
   state.counters["bitmaps_ms"] = bitmapMedian;
   state.counters["texture_ms"] = textureMedian;
+  state.counters["no_overlay_ms"] = median(times[kNone]);
   state.counters["ratio"] = textureMedian / bitmapMedian;
   state.SetLabel(std::to_string(context->width()) + "x" + std::to_string(context->height()));
 }
