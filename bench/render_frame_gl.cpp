@@ -342,6 +342,36 @@ BENCHMARK(BM_OverlayBitmapsVsTexture)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(5);
 
+// The overlay's three lines through the glyph texture alone on a cleared frame, finished, and
+// the same without them: the issuing thread's CPU time (the CPU column) of the two, apart, is
+// what printing the overlay costs the frame. Arguments: size index, lines printed.
+void BM_OverlayLines(benchmark::State& state) {
+  auto* context = stageFor(static_cast<int>(state.range(0)));
+  if (!context) return state.SkipWithError("no GL context");
+  const bool print = state.range(1) != 0;
+  const Replay replay = captureReplay();
+  const GLfloat rows[3] = {-0.33f, -0.37f, -0.35f};
+  for (auto _ : state) {
+    beginGlFrame();
+    for (int k = 0; k < 3 && print; ++k) {
+      glRasterPos2f(-0.45f, rows[k]);
+      printOverlay("%s", replay.lines[k].c_str());
+    }
+    glFinish();
+  }
+  state.SetLabel(std::string(print ? "lines " : "none ") + std::to_string(context->width()) +
+                 "x" + std::to_string(context->height()));
+}
+
+BENCHMARK(BM_OverlayLines)
+    ->ArgNames({"size", "lines"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2);
+
 BENCHMARK(BM_FrameAndFloor)
     ->ArgNames({"size", "autopilot", "overlay"})
     ->Args({0, 0, 1})
