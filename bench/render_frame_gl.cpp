@@ -1,5 +1,8 @@
 // The show's frame (runFrame, as the loop runs it) under llvmpipe, next to its floor: one
 // physics step plus a minimal GL replay of the same draw calls and the swap.
+// Beside it, the same frames with the overlay printed one glBitmap per character through display
+// lists (the way it used to be drawn), through the glyph texture and left out, interleaved, as
+// medians.
 // Runs on a private X server (VANTOREL_TEST_DISPLAY=:N uses a given one; give it a screen of
 // at least 1920 x 1080 for the large size).
 #include <benchmark/benchmark.h>
@@ -15,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_font_reference.h"
 #include "gl/gl_window.h"
 #include "gl/overlay_font.h"
+#include "navigation/autopilot.h"
 #include "physics/flight_control.h"
 #include "physics/scene.h"
 #include "physics/simulation_step.h"
@@ -169,11 +174,7 @@ void replayFrame(const Replay& replay) {
   const GLfloat rows[3] = {-0.33f, -0.37f, -0.35f};
   for (int k = 0; k < 3; ++k) {
     glRasterPos2f(-0.45f, rows[k]);
-    glPushAttrib(GL_LIST_BIT);
-    glListBase(presentation.fontListBase - 32);
-    glCallLists(static_cast<GLsizei>(replay.lines[k].size()), GL_UNSIGNED_BYTE,
-                replay.lines[k].data());
-    glPopAttrib();
+    printOverlay("%s", replay.lines[k].c_str());
   }
   glMultMatrixf(replay.camera);
   drawAxes();
@@ -252,6 +253,124 @@ void BM_FrameAndFloor(benchmark::State& state) {
   for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
   if (!overlay) buildOverlayFont();
 }
+
+// The show's frame without the pacing and the keys (no sleep either way): flight, autopilots,
+// step, drawing, swap. With glyphBitmaps the overlay's lines go through the bitmap lists and
+// the glyph texture font is absent, so renderFrame prints nothing itself.
+void showFrame(const testsupport::BitmapFontReference* glyphBitmaps, platform::DeviceContext dc) {
+  updateFlight(pacing.fpsNow);
+  runAutopilots();
+  simulationStep();
+  beginGlFrame();
+  const OverlayReadings readings{pacing.sleepTime, pacing.fpsNow, settings.sGravity,
+                                 settings.boxMass};
+  if (glyphBitmaps) {
+    const dReal* p = dBodyGetPosition(scene.planes[0].tailBody);
+    const dReal* v = dBodyGetLinearVel(scene.planes[0].tailBody);
+    char line[256];
+    glRasterPos2f(-0.45f, -0.33f);
+    std::snprintf(line, sizeof line,
+                  "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
+                  double(readings.sleepTime), double(readings.fpsNow), double(readings.gravity),
+                  double(readings.boxMass), int(scene.planes[0].sensed), int(scene.planes[1].sensed));
+    glyphBitmaps->print(line);
+    glRasterPos2f(-0.45f, -0.37f);
+    std::snprintf(line, sizeof line, "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]",
+                  double(p[0]), double(p[1]), double(p[2]), double(tuning.zforce), double(tuning.zinc));
+    glyphBitmaps->print(line);
+    glRasterPos2f(-0.45f, -0.35f);
+    std::snprintf(line, sizeof line, "BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]",
+                  double(v[0]), double(v[1]), double(v[2]), double(tuning.desiredZ));
+    glyphBitmaps->print(line);
+  }
+  renderFrame(readings);
+  platform::swapBuffers(dc);
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// The frame with the overlay through glyph bitmaps, through the glyph texture and, for the
+// floor, without an overlay, in rotating blocks (the font is deleted and built between them,
+// untimed; a block's first frame is left out). Reported time: one round of the three blocks;
+// ratio = the texture's median frame / the bitmaps'. Argument: size index.
+void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
+  auto* context = stageFor(static_cast<int>(state.range(0)));
+  if (!context) return state.SkipWithError("no GL context");
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
+  const platform::DeviceContext dc = context->deviceContext();
+  const testsupport::BitmapFontReference glyphBitmaps;
+  enum Overlay { kBitmaps, kTexture, kNone, kOverlays };
+  constexpr int kBlock = 12;
+  std::vector<double> times[kOverlays];
+  int first = 0;
+  for (auto _ : state) {
+    double roundTime = 0;
+    for (int pass = 0; pass < kOverlays; ++pass) {
+      const int overlay = (first + pass) % kOverlays;
+      if (overlay != kTexture) deleteOverlayFont();
+      for (int i = 0; i < kBlock; ++i) {
+        const auto t0 = Clock::now();
+        showFrame(overlay == kBitmaps ? &glyphBitmaps : nullptr, dc);
+        const double ms = millisecondsBetween(t0, Clock::now());
+        if (i == 0) continue;
+        times[overlay].push_back(ms);
+        roundTime += ms;
+      }
+      if (overlay != kTexture) buildOverlayFont();
+    }
+    first = (first + 1) % kOverlays;
+    state.SetIterationTime(roundTime / 1000.0);
+  }
+  const double bitmapMedian = median(times[kBitmaps]), textureMedian = median(times[kTexture]);
+  state.counters["bitmaps_ms"] = bitmapMedian;
+  state.counters["texture_ms"] = textureMedian;
+  state.counters["no_overlay_ms"] = median(times[kNone]);
+  state.counters["ratio"] = textureMedian / bitmapMedian;
+  state.SetLabel(std::to_string(context->width()) + "x" + std::to_string(context->height()));
+}
+
+BENCHMARK(BM_OverlayBitmapsVsTexture)
+    ->ArgName("size")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5);
+
+// The overlay's three lines through the glyph texture alone on a cleared frame, finished, and
+// the same without them: the issuing thread's CPU time (the CPU column) of the two, apart, is
+// what printing the overlay costs the frame. Arguments: size index, lines printed.
+void BM_OverlayLines(benchmark::State& state) {
+  auto* context = stageFor(static_cast<int>(state.range(0)));
+  if (!context) return state.SkipWithError("no GL context");
+  const bool print = state.range(1) != 0;
+  const Replay replay = captureReplay();
+  const GLfloat rows[3] = {-0.33f, -0.37f, -0.35f};
+  for (auto _ : state) {
+    beginGlFrame();
+    for (int k = 0; k < 3 && print; ++k) {
+      glRasterPos2f(-0.45f, rows[k]);
+      printOverlay("%s", replay.lines[k].c_str());
+    }
+    glFinish();
+  }
+  state.SetLabel(std::string(print ? "lines " : "none ") + std::to_string(context->width()) +
+                 "x" + std::to_string(context->height()));
+}
+
+BENCHMARK(BM_OverlayLines)
+    ->ArgNames({"size", "lines"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2);
 
 BENCHMARK(BM_FrameAndFloor)
     ->ArgNames({"size", "autopilot", "overlay"})

@@ -5,6 +5,9 @@ turns to "FPS: 0.1" in the first frame) and the frame rate the show itself measu
 in its title over its second full 10-second window.
 
     python3 bench/show_rate_wine.py --linux-bin-dir build/release --windows-bin-dir build/windows
+
+With --before-windows-bin-dir DIR (an earlier build's .scr files) that build joins the
+alternation as a third column, for the .scr's frame rate before and after a change.
 """
 
 import argparse
@@ -69,24 +72,31 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--linux-bin-dir", required=True)
     parser.add_argument("--windows-bin-dir", required=True)
+    parser.add_argument("--before-windows-bin-dir")
     parser.add_argument("--rounds", type=int, default=2)
     args = parser.parse_args()
+    columns = [("linux", args.linux_bin_dir, "vantorel-plain (Linux)"),
+               ("windows", args.windows_bin_dir, "vantorel-plain.scr (Wine)")]
+    if args.before_windows_bin_dir:
+        columns.append(("before", args.before_windows_bin_dir, "vantorel-plain.scr before"))
 
     set_column("windows", args.windows_bin_dir)
     harness.wine_prefix()
     rows = {}
-    # Alternated, so that a change in the machine's load falls on both columns alike.
+    # Alternated, so that a change in the machine's load falls on every column alike.
     for _ in range(args.rounds):
-        for column, bin_dir in (("linux", args.linux_bin_dir), ("windows", args.windows_bin_dir)):
-            rows.setdefault(column, []).extend(measure(column, bin_dir, 1))
+        for column, bin_dir, _ in columns:
+            program_column = "linux" if column == "linux" else "windows"
+            rows.setdefault(column, []).extend(measure(program_column, bin_dir, 1))
 
     print(f"{'program':<28}{'first frame (s)':>18}{'frames/s (10 s)':>18}")
-    for column, label in (("linux", "vantorel-plain (Linux)"),
-                          ("windows", "vantorel-plain.scr (Wine)")):
+    for column, _, label in columns:
         for first_frame, fps in rows[column]:
             print(f"{label:<28}{first_frame:>18.2f}{fps:>18.1f}")
     best = {column: max(fps for _, fps in rows[column]) for column in rows}
     print(f"Windows build / Linux build, best rates: {best['windows'] / best['linux']:.2f}")
+    if "before" in rows:
+        print(f"Windows build after / before, best rates: {best['windows'] / best['before']:.2f}")
 
 
 if __name__ == "__main__":

@@ -6,13 +6,12 @@
 
 #include "platform/platform.h"
 
-// The window, its contexts and the overlay font's lists: made once at start, released at exit.
+// The window and its contexts: made once at start, released at exit.
 struct Presentation {
   platform::WindowHandle glWindow = 0;
   platform::DeviceContext glDeviceContext = 0;
   platform::RenderContext glRenderContext = 0;
   bool fullscreen = false;  // the display mode was switched for the window
-  GLuint fontListBase = 0;  // the first of the overlay font's 96 glyph lists; 0 without a font
 };
 extern Presentation presentation;
 

@@ -1,10 +1,11 @@
-// Bitmap-font text over the scene: 96 glyph display lists for the codes 32..127.
+// Bitmap-font text over the scene: the glyphs of the codes 32..127 in one texture.
 #pragma once
 
 #include <GL/gl.h>
 
 // Needs a current rendering context.
 void buildOverlayFont();
-// printf-style; draws at the current raster position. A null format draws nothing.
+// printf-style; draws at the current raster position in the current raster colour, the pixels
+// glBitmap would draw for the same glyphs. A null format draws nothing.
 void printOverlay(const char* format, ...);
 void deleteOverlayFont();

@@ -1,14 +1,15 @@
-// The overlay font: the platform's glyph bitmaps, and printing through the glyph lists in a
-// real Mesa context (pixels read back, bitmaps counted in feedback mode).
+// The overlay font: the platform's glyph bitmaps, and printing in a real Mesa context, compared
+// byte for byte with the same glyphs drawn by glBitmap (colour and depth read back).
 #include "gl/overlay_font.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "gl/gl_window.h"
-#include "gl_feedback.h"
+#include "bitmap_font_reference.h"
 #include "platform/platform.h"
 #include "test_display.h"
 
@@ -63,7 +64,69 @@ TEST(OverlayGlyphs, BoldArialLikeFaceAtTenPixels) {
 constexpr int kWidth = 160;
 constexpr int kHeight = 64;
 
-// A window with pixel coordinates: (0, 0) is the lower-left corner.
+// Colour and depth of the whole back buffer.
+struct Frame {
+  std::vector<std::uint8_t> rgba;
+  std::vector<std::uint32_t> depth;
+  bool operator==(const Frame& o) const { return rgba == o.rgba && depth == o.depth; }
+  int inkPixels() const {
+    int n = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) n += rgba[i] || rgba[i + 1] || rgba[i + 2];
+    return n;
+  }
+};
+Frame readFrame() {
+  Frame f;
+  f.rgba.resize(static_cast<std::size_t>(kWidth * kHeight * 4));
+  f.depth.resize(static_cast<std::size_t>(kWidth * kHeight));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+  glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, f.depth.data());
+  return f;
+}
+
+// GL state a caller may rely on across printing.
+struct StateSnapshot {
+  std::array<GLfloat, 16> projection{}, modelview{}, texture{};
+  std::array<GLfloat, 4> colour{}, rasterPosition{}, rasterColour{};
+  std::array<GLint, 12> integers{};
+  std::array<GLboolean, 10> enabled{};
+  bool operator==(const StateSnapshot& o) const {
+    return projection == o.projection && modelview == o.modelview && texture == o.texture &&
+           colour == o.colour && rasterPosition == o.rasterPosition &&
+           rasterColour == o.rasterColour && integers == o.integers && enabled == o.enabled;
+  }
+};
+StateSnapshot snapshot() {
+  StateSnapshot s;
+  glGetFloatv(GL_PROJECTION_MATRIX, s.projection.data());
+  glGetFloatv(GL_MODELVIEW_MATRIX, s.modelview.data());
+  glGetFloatv(GL_TEXTURE_MATRIX, s.texture.data());
+  glGetFloatv(GL_CURRENT_COLOR, s.colour.data());
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, s.rasterPosition.data());
+  glGetFloatv(GL_CURRENT_RASTER_COLOR, s.rasterColour.data());
+  const GLenum integers[] = {GL_MATRIX_MODE,        GL_TEXTURE_BINDING_2D, GL_ALPHA_TEST_FUNC,
+                             GL_TEXTURE_ENV_MODE,   GL_BLEND_SRC,          GL_BLEND_DST,
+                             GL_POLYGON_MODE,       GL_UNPACK_ALIGNMENT,   GL_VERTEX_ARRAY_SIZE,
+                             GL_TEXTURE_COORD_ARRAY_SIZE, GL_DEPTH_FUNC,   GL_SHADE_MODEL};
+  for (std::size_t i = 0; i < s.integers.size(); ++i)
+    if (integers[i] == GL_TEXTURE_ENV_MODE)
+      glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.integers[i]);
+    else
+      glGetIntegerv(integers[i], &s.integers[i]);
+  const GLenum caps[] = {GL_TEXTURE_2D, GL_ALPHA_TEST, GL_BLEND,         GL_LIGHTING,
+                         GL_CULL_FACE,  GL_DEPTH_TEST, GL_VERTEX_ARRAY,  GL_TEXTURE_COORD_ARRAY,
+                         GL_COLOR_ARRAY, GL_DEPTH_WRITEMASK};
+  for (std::size_t i = 0; i < s.enabled.size(); ++i)
+    if (caps[i] == GL_DEPTH_WRITEMASK)
+      glGetBooleanv(GL_DEPTH_WRITEMASK, &s.enabled[i]);
+    else
+      s.enabled[i] = glIsEnabled(caps[i]);
+  return s;
+}
+
+// A window with pixel coordinates: (0, 0) is the lower-left corner, depth 0 near, 1 far.
 class OverlayFontTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { context = new testsupport::GlTestContext(kWidth, kHeight); }
@@ -76,102 +139,210 @@ class OverlayFontTest : public ::testing::Test {
     glViewport(0, 0, kWidth, kHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, kWidth, 0, kHeight, -1, 1);
+    glOrtho(0, kWidth, 0, kHeight, 0, -1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     buildOverlayFont();
   }
   void TearDown() override {
     deleteOverlayFont();
+    glDisable(GL_DEPTH_TEST);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 
-  // Lit pixels after printing at (x, y) in white, and their bounding box.
-  struct Ink {
-    int count = 0, minX = kWidth, maxX = -1, minY = kHeight, maxY = -1;
-  };
-  Ink printAndRead(int x, int y, const char* format, const char* argument) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor3f(1, 1, 1);
-    glRasterPos2i(x, y);
-    printOverlay(format, argument);
-    const std::vector<std::uint8_t> pixels = context->readBackBuffer();
-    Ink ink;
-    for (int row = 0; row < kHeight; ++row)
-      for (int col = 0; col < kWidth; ++col) {
-        const std::uint8_t* p = &pixels[static_cast<std::size_t>((row * kWidth + col) * 3)];
-        if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
-        EXPECT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255) << "text is drawn in the raster colour";
-        ++ink.count;
-        ink.minX = std::min(ink.minX, col), ink.maxX = std::max(ink.maxX, col);
-        ink.minY = std::min(ink.minY, row), ink.maxY = std::max(ink.maxY, row);
-      }
-    return ink;
-  }
-  static std::size_t bitmapsDrawn(const char* format, const char* argument) {
-    glRasterPos2i(2, 20);
-    return testsupport::countTokens(
-        testsupport::captureFeedback([&] { printOverlay(format, argument); }), GL_BITMAP_TOKEN);
+  // Clears to black at the far plane, sets the colour and then the raster position.
+  static void start(float x, float y, float z, const std::array<float, 4>& colour) {
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor4fv(colour.data());
+    glRasterPos3f(x, y, z);
   }
 
   static testsupport::GlTestContext* context;
 };
 testsupport::GlTestContext* OverlayFontTest::context = nullptr;
 
-TEST_F(OverlayFontTest, PrintsFormattedTextFromTheRasterPositionOnward) {
-  const Ink ink = printAndRead(10, 20, "Sensing0[%s]", "1");
-  ASSERT_GT(ink.count, 40);
-  EXPECT_GE(ink.minX, 10);
-  EXPECT_LT(ink.maxX, 10 + 11 * 9);  // eleven characters of at most 9 pixels
-  EXPECT_GE(ink.minY, 20 - 3);       // the brackets and 'g' dip below the baseline
-  EXPECT_LE(ink.maxY, 20 + 10);
-  // One glyph list per character, and the list base is back as it was.
-  glListBase(7);
-  EXPECT_EQ(bitmapsDrawn("Sensing0[%s]", "1"), 11u);
-  GLint base = 0;
-  glGetIntegerv(GL_LIST_BASE, &base);
-  EXPECT_EQ(base, 7);
-  glListBase(0);
+const std::array<float, 4> kWhite = {1, 1, 1, 1};
+
+TEST_F(OverlayFontTest, DrawsThePixelsAndDepthsOfGlyphBitmaps) {
+  const testsupport::BitmapFontReference reference;
+  struct Case {
+    const char* name;
+    float x, y, z;
+    float shiftX;  // a raster move by glBitmap after placing, may leave the window
+    std::array<float, 4> colour;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"whole pixel", 10, 20, 0.5f, 0, kWhite, "Sensing0[1],Sensing1[0] gjpq{}|"},
+      {"fractions round down", 10.49f, 20.51f, 0.25f, 0, {0.2f, 0.7f, 0.31f, 1}, "BALL : posx:[-3.25]"},
+      {"just below a whole pixel", 10.99995f, 19.99995f, 0, 0, kWhite, "fpsNow[59.94]"},
+      {"every printable code", 1, 40, 0.9f, 0, {1, 0, 0.5f, 0.6f},
+       " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"},
+      {"the rest of the codes", 1, 10, 0.1f, 0, {0.1f, 0.9f, 1, 1},
+       "abcdefghijklmnopqrstuvwxyz{|}~\x7f"},
+      {"runs off the right edge", 120.3f, 30, 0.5f, 0, kWhite, "velx:[-12.345], vely:[0.001]"},
+      {"starts off the left edge", 5, 30, 0.5f, -40.7f, kWhite, "desiredZ:[150.000] WWW"},
+      {"runs off the top", 3, 60.5f, 0.5f, 0, kWhite, "gravity Hy"},
+      {"codes without a glyph are skipped", 10, 20, 0.5f, 0, kWhite, "a\tb\x01" "c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&](bool quads) {
+      start(c.x, c.y, c.z, c.colour);
+      if (c.shiftX != 0) glBitmap(0, 0, 0, 0, c.shiftX, 0, nullptr);
+      glColor3f(0.5f, 0.5f, 0.5f);  // after the raster position: must not matter
+      if (quads)
+        printOverlay("%s", c.line.c_str());
+      else
+        reference.print(c.line);
+      return readFrame();
+    };
+    const Frame expected = draw(false);
+    const Frame actual = draw(true);
+    EXPECT_GT(expected.inkPixels(), 20);
+    EXPECT_TRUE(actual == expected);
+  }
 }
 
-TEST_F(OverlayFontTest, NullAndEmptyLinesDrawNothing) {
-  EXPECT_EQ(printAndRead(10, 20, nullptr, "x").count, 0);
-  EXPECT_EQ(bitmapsDrawn(nullptr, "x"), 0u);
-  EXPECT_EQ(bitmapsDrawn("%s", ""), 0u);
-  // A null format leaves the raster position where it was.
-  glRasterPos2i(30, 40);
-  printOverlay(nullptr);
-  GLfloat raster[4];
-  glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
-  EXPECT_EQ(raster[0], 30.0f);
-  EXPECT_EQ(raster[1], 40.0f);
+TEST_F(OverlayFontTest, HiddenWhereTheDepthTestFailsAsBitmapsAre) {
+  const testsupport::BitmapFontReference reference;
+  const auto draw = [&](bool quads) {
+    start(10, 20, 0.5f, kWhite);
+    // A near bar across the middle of the line, drawn before the text.
+    glColor3f(0, 0, 1);
+    glRectf(20, 15, 40, 35);
+    glColor3f(1, 1, 1);
+    glRasterPos3f(10, 20, 0.5f);
+    if (quads)
+      printOverlay("%s", "HHHHHHHHHHHH");
+    else
+      reference.print("HHHHHHHHHHHH");
+    return readFrame();
+  };
+  // The bar's depth is 0 (z = 0 in this projection), in front of the text.
+  const Frame expected = draw(false);
+  EXPECT_TRUE(draw(true) == expected);
+}
+
+// The textured build prints with texturing on and the last frame's picture bound, filtered
+// linearly, as the image textures are: the text is still the raster colour, untinted.
+TEST_F(OverlayFontTest, UntintedWithAPictureBoundAndTexturingOn) {
+  const testsupport::BitmapFontReference reference;
+  GLuint picture = 0;
+  glGenTextures(1, &picture);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLubyte texels[2 * 2 * 4] = {200, 30, 90, 255, 10, 250, 40, 255,
+                                     90, 90, 255, 255, 255, 255, 0, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  glEnable(GL_TEXTURE_2D);
+  const auto draw = [&](bool quads) {
+    glTexCoord2f(0.3f, 0.8f);  // what the last box corner left
+    start(10, 20, 0.5f, {0.4f, 0.6f, 1, 1});
+    if (quads)
+      printOverlay("%s", "Sensing0[1] gjp");
+    else
+      reference.print("Sensing0[1] gjp");
+    return readFrame();
+  };
+  const Frame actual = draw(true);
+  EXPECT_GT(actual.inkPixels(), 20);
+  for (std::size_t i = 0; i < actual.rgba.size(); i += 4) {
+    const std::uint8_t* p = &actual.rgba[i];
+    if (!(p[0] || p[1] || p[2])) continue;
+    ASSERT_TRUE(p[0] == 102 && p[1] == 153 && p[2] == 255 && p[3] == 255)
+        << "ink at " << i / 4 << " is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+  }
+  EXPECT_TRUE(actual == draw(false));
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &picture);
+}
+
+TEST_F(OverlayFontTest, InvalidRasterPositionDrawsNothing) {
+  start(10, 20, 0.5f, kWhite);
+  glRasterPos3f(10, 20, 2.0f);  // beyond the far plane: invalid
+  printOverlay("%s", "Sensing0[1]");
+  EXPECT_EQ(readFrame().inkPixels(), 0);
 }
 
 TEST_F(OverlayFontTest, LongLineIsCutToTheBuffer) {
-  const std::string longText(400, 'x');
-  EXPECT_EQ(bitmapsDrawn("%s", longText.c_str()), 255u);
-  EXPECT_EQ(bitmapsDrawn("%s", longText.substr(0, 255).c_str()), 255u);
-  EXPECT_EQ(bitmapsDrawn("%s", longText.substr(0, 254).c_str()), 254u);
+  const testsupport::BitmapFontReference reference;
+  // 250 characters run far off the left edge; the last visible ones decide.
+  const std::string longLine = std::string(250, '.') + std::string(150, 'H');
+  const auto draw = [&](const std::string& line, bool quads) {
+    start(40, 20, 0.5f, kWhite);
+    // Move back by the 250 dots' advance, summed as the raster position sums it.
+    GLfloat before[4], after[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, before);
+    reference.print(std::string(250, '.'));
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
+    start(40, 20, 0.5f, kWhite);
+    glBitmap(0, 0, 0, 0, before[0] - after[0], 0, nullptr);
+    if (quads)
+      printOverlay("%s", line.c_str());
+    else
+      reference.print(line);
+    return readFrame();
+  };
+  const Frame cut = draw(longLine, true);
+  EXPECT_TRUE(cut == draw(longLine.substr(0, 255), false));
+  EXPECT_FALSE(cut == draw(longLine.substr(0, 254), false));
+  EXPECT_GT(cut.inkPixels(), 0);
+}
+
+TEST_F(OverlayFontTest, NullAndEmptyLinesDrawNothingAndLeaveTheState) {
+  start(30, 40, 0.5f, kWhite);
+  const StateSnapshot before = snapshot();
+  printOverlay(nullptr);
+  printOverlay("%s", "");
+  EXPECT_EQ(readFrame().inkPixels(), 0);
+  EXPECT_TRUE(snapshot() == before);
+}
+
+TEST_F(OverlayFontTest, PrintingLeavesTheCallersStateAsItWas) {
+  // The textured build's state at the overlay: a bound picture texture, texturing on.
+  GLuint picture = 0;
+  glGenTextures(1, &picture);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  glEnable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);  // and a matrix mode other than the usual one
+  start(10, 20, 0.5f, kWhite);
+  const StateSnapshot before = snapshot();
+  printOverlay("Sensing0[%d]", 1);
+  EXPECT_TRUE(snapshot() == before);
+  EXPECT_GT(readFrame().inkPixels(), 20);
+  glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &picture);
+  glMatrixMode(GL_MODELVIEW);
 }
 
 TEST_F(OverlayFontTest, AfterDeletionPrintingDrawsNothingAndDeletingAgainIsHarmless) {
   deleteOverlayFont();
-  EXPECT_EQ(printAndRead(10, 20, "%s", "after").count, 0);
-  EXPECT_EQ(bitmapsDrawn("%s", "after"), 0u);
+  start(10, 20, 0.5f, kWhite);
+  printOverlay("%s", "after");
+  EXPECT_EQ(readFrame().inkPixels(), 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  // A list made after the deletion may take a freed name, here the one 'a' had. Printing
-  // must not call it, and deleting again must spare it.
-  const GLuint reused = presentation.fontListBase + ('a' - 32);
-  glNewList(reused, GL_COMPILE);
-  glPassThrough(1.0f);
-  glEndList();
-  glRasterPos2i(2, 20);
-  EXPECT_TRUE(testsupport::captureFeedback([] { printOverlay("%s", "after"); }).empty());
+  // A texture made after the deletion may take the freed name; deleting again must spare it.
+  GLuint later = 0;
+  glGenTextures(1, &later);
+  glBindTexture(GL_TEXTURE_2D, later);
+  glBindTexture(GL_TEXTURE_2D, 0);
   deleteOverlayFont();
-  EXPECT_TRUE(glIsList(reused));
-  const GLuint later = reused;
-  glDeleteLists(later, 1);
+  EXPECT_TRUE(glIsTexture(later));
+  glDeleteTextures(1, &later);
+  // And a font built again prints again.
+  buildOverlayFont();
+  start(10, 20, 0.5f, kWhite);
+  printOverlay("%s", "again");
+  EXPECT_GT(readFrame().inkPixels(), 20);
 }
 
 }  // namespace

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_font_reference.h"
 #include "gl/gl_window.h"
 #include "gl/overlay_font.h"
 #include "gl_feedback.h"
 #include "physics/flight_control.h"
 #include "physics/random.h"
 #include "physics/scene.h"
+#include "physics/simulation_step.h"
 #include "render/primitives.h"
 #include "settings/settings.h"
 #include "test_display.h"
@@ -183,14 +185,44 @@ TEST_F(WideSceneRendererTest, OverlayPrintsTheThreeLinesInTheirFormats) {
   EXPECT_LT(lit.maxX, width - 8) << "a line runs off the window; the comparison would miss its end";
   EXPECT_TRUE(frame == expected) << "the frame's overlay differs from the expected lines";
 
-  // Every character of the three lines is drawn, also those beyond the window's edge.
-  const auto primitives = testsupport::captureFeedback([] {
+}
+
+// The overlay is drawn as the glyph bitmaps it was made from would draw it: over a sequence
+// of frames of a flight from a fixed seed, through every camera mode, colour and depth equal
+// byte for byte those of frames whose overlay was printed by glBitmap.
+TEST_F(SceneRendererTest, FramesEqualThoseWithTheOverlayDrawnByGlyphBitmaps) {
+  const testsupport::BitmapFontReference reference;
+  const auto readColourAndDepth = [this] {
+    std::vector<std::uint32_t> depth(static_cast<std::size_t>(width * height));
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+    return std::make_pair(context->readBackBuffer(), depth);
+  };
+  for (int frame = 0; frame < 10; ++frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    view.cameraMode = 1 + frame % 5;
+    shown.fpsNow = 30.0f + static_cast<float>(frame) * 1.37f;
+    const auto colourBefore = currentColour();
+
+    // The reference: the three lines through the glyph bitmaps, then the frame without a font.
+    const auto lines = expectedLines();
     startFrame();
+    const float rows[3] = {-0.33f, -0.37f, -0.35f};
+    for (int k = 0; k < 3; ++k) {
+      glRasterPos2f(-0.45f, rows[k]);
+      reference.print(lines[static_cast<std::size_t>(k)]);
+    }
+    deleteOverlayFont();
     renderFrame(shown);
-  });
-  std::size_t characters = 0;
-  for (const auto& line : lines) characters += line.size();
-  EXPECT_EQ(testsupport::countTokens(primitives, GL_BITMAP_TOKEN), characters);
+    const auto expected = readColourAndDepth();
+    buildOverlayFont();
+
+    glColor4fv(colourBefore.data());
+    drawFrame();
+    const auto actual = readColourAndDepth();
+    EXPECT_TRUE(actual.first == expected.first) << "colour differs";
+    EXPECT_TRUE(actual.second == expected.second) << "depth differs";
+    simulationStep();
+  }
 }
 
 TEST_F(SceneRendererTest, NoOverlayWhenTheViewIsNarrowerThanAboutOnePointOhEightSix) {
@@ -206,7 +238,8 @@ TEST_F(SceneRendererTest, NoOverlayWhenTheViewIsNarrowerThanAboutOnePointOhEight
       startFrame();
       renderFrame(shown);
     });
-    EXPECT_EQ(testsupport::countTokens(primitives, GL_BITMAP_TOKEN) > 0, c.drawn);
+    // The overlay's glyph quads come before the ground lines.
+    EXPECT_EQ(!primitives.empty() && primitives[0].token == GL_POLYGON_TOKEN, c.drawn);
   }
 }
 
@@ -299,7 +332,7 @@ std::vector<FeedbackPrimitive> wholeFrame() {
   });
 }
 
-// Runs of equal tokens, e.g. {BITMAP, 260}, {LINE, 165}, {POLYGON, 4548}.
+// Runs of equal tokens, e.g. {POLYGON, 380}, {LINE, 165}, {POLYGON, 4548}.
 std::vector<std::pair<GLenum, std::size_t>> runs(const std::vector<FeedbackPrimitive>& primitives) {
   std::vector<std::pair<GLenum, std::size_t>> out;
   for (const auto& p : primitives) {
@@ -322,7 +355,10 @@ TEST_F(SceneRendererTest, DrawsTheOverlayThenGroundLinesThenEveryBoxAndSphere) {
   const auto frame = wholeFrame();
   const auto order = runs(frame);
   ASSERT_EQ(order.size(), 3u);
-  EXPECT_EQ(order[0], std::make_pair(GLenum(GL_BITMAP_TOKEN), characters));
+  // The glyphs within the window, two triangles each.
+  EXPECT_EQ(order[0].first, GLenum(GL_POLYGON_TOKEN));
+  EXPECT_GT(order[0].second, 2 * characters / 3);
+  EXPECT_EQ(order[0].second % 2, 0u);
   EXPECT_EQ(order[1], std::make_pair(GLenum(GL_LINE_TOKEN), std::size_t(3 + 162 + 2)));
   EXPECT_EQ(order[2], std::make_pair(GLenum(GL_POLYGON_TOKEN), kBoxes * 12 + 33 * 80));
 

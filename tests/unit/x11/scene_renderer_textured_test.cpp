@@ -6,17 +6,22 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "gl/build_flavour.h"
+#include "bitmap_font_reference.h"
 #include "gl/gl_window.h"
 #include "gl/image_texture.h"
 #include "gl/overlay_font.h"
 #include "gl_feedback.h"
 #include "physics/random.h"
+#include "physics/flight_control.h"
 #include "physics/scene.h"
+#include "physics/simulation_step.h"
 #include "render/primitives.h"
 #include "render/scene_renderer.h"
 #include "settings/settings.h"
@@ -80,10 +85,15 @@ class TexturedSceneRendererTest : public ::testing::Test {
         EXPECT_FALSE(runs.empty()) << "a polygon before any texture was bound";
         if (!runs.empty()) runs.back().second += 1;
       } else {
-        EXPECT_EQ(p.token, static_cast<GLenum>(GL_BITMAP_TOKEN)) << "no lines in this build";
-        EXPECT_TRUE(runs.empty()) << "the overlay comes first";
+        ADD_FAILURE() << "no lines or bitmaps in this build: token " << p.token;
       }
     }
+    // The overlay comes first: its three lines with the glyph texture, none of the pictures.
+    std::size_t overlayLines = 0;
+    for (; overlayLines < runs.size() && runs[overlayLines].first < textures.texLowres; ++overlayLines)
+      EXPECT_GT(runs[overlayLines].second, 0u);
+    EXPECT_EQ(overlayLines, 3u) << "the overlay comes first";
+    runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(overlayLines));
     return runs;
   }
 
@@ -122,6 +132,84 @@ TEST_F(TexturedSceneRendererTest, OverlayStaysWhiteBecauseNothingSetsAColour) {
     EXPECT_EQ(colour, (std::array<float, 4>{1, 1, 1, 1})) << "frame " << frame;
     EXPECT_EQ(raster, (std::array<float, 4>{1, 1, 1, 1})) << "frame " << frame;
   }
+}
+
+// The textured build's frames with the real pictures: over a flight from a fixed seed through
+// every camera mode, colour and depth equal byte for byte those of frames whose overlay was
+// printed by glBitmap with texturing off: the overlay stays white, untinted by the picture the
+// last shed box left bound, and nothing else in the frame changes.
+TEST(TexturedFramesTest, EqualThoseWithTheOverlayDrawnByGlyphBitmaps) {
+  constexpr int kW = 320, kH = 240;
+  testsupport::GlTestContext context(kW, kH);
+  ASSERT_TRUE(context.ok());
+  view.sphereList = 0;
+  ASSERT_TRUE(initRenderState((std::string(VANTOREL_ASSETS_DIR) + "/").c_str()));
+  resizeViewport(kW, kH);
+  pinRandomSeed(12345);
+  buildScene(settings.sGravity);
+  unpinRandomSeed();
+  buildOverlayFont();
+  const testsupport::BitmapFontReference reference;
+  OverlayReadings shown{0, 0, settings.sGravity, settings.boxMass};
+  const auto startFrame = [] {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -1);
+  };
+  const auto readColourAndDepth = [&] {
+    std::vector<std::uint32_t> depth(static_cast<std::size_t>(kW * kH));
+    glReadPixels(0, 0, kW, kH, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+    return std::make_pair(context.readBackBuffer(), depth);
+  };
+  for (int frame = 0; frame < 10; ++frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    view.cameraMode = 1 + frame % 5;
+    GLfloat colour[4], texCoord[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+
+    // The reference: the three lines through the glyph bitmaps, then the frame without a font.
+    startFrame();
+    const float rows[3] = {-0.33f, -0.37f, -0.35f};
+    const dReal* p = dBodyGetPosition(scene.planes[0].tailBody);
+    const dReal* v = dBodyGetLinearVel(scene.planes[0].tailBody);
+    char lines[3][512];
+    std::snprintf(lines[0], sizeof lines[0],
+                  "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
+                  double(shown.sleepTime), double(shown.fpsNow), double(shown.gravity),
+                  double(shown.boxMass), int(scene.planes[0].sensed), int(scene.planes[1].sensed));
+    std::snprintf(lines[1], sizeof lines[1],
+                  "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]", double(p[0]),
+                  double(p[1]), double(p[2]), double(tuning.zforce), double(tuning.zinc));
+    std::snprintf(lines[2], sizeof lines[2],
+                  "BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]", double(v[0]),
+                  double(v[1]), double(v[2]), double(tuning.desiredZ));
+    for (int k = 0; k < 3; ++k) {
+      glRasterPos2f(-0.45f, rows[k]);
+      reference.print(lines[k]);
+    }
+    deleteOverlayFont();
+    renderFrame(shown);
+    const auto expected = readColourAndDepth();
+    buildOverlayFont();
+
+    // The same frame through the glyph texture, from the state the previous frame left.
+    glColor4fv(colour);
+    glTexCoord4fv(texCoord);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    startFrame();
+    renderFrame(shown);
+    const auto actual = readColourAndDepth();
+    EXPECT_TRUE(actual.first == expected.first) << "colour differs";
+    EXPECT_TRUE(actual.second == expected.second) << "depth differs";
+    simulationStep();
+  }
+  deleteOverlayFont();
+  destroyWorld();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
