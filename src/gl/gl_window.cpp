@@ -37,12 +37,6 @@ bool openGlWindow(const char* title, int width, int height, int bits, bool fulls
                   platform::WindowProcedure procedure, const char* imageFolder) {
   int outerWidth = width, outerHeight = height;
   presentation.fullscreen = fullscreenRequested;
-  // The textured build's pictures are decoded on a second thread while the window and the
-  // context are made; whichever way this returns, that thread has ended.
-  if (kTextured) startTextureSetDecoding(imageFolder);
-  struct DecodingEnd {
-    ~DecodingEnd() { stopTextureSetDecoding(); }
-  } decodingEnd;
 
   // Said first: no display mode, window or question can help a display without OpenGL.
   if (!platform::openGlAvailable()) {

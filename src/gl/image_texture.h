@@ -36,12 +36,5 @@ struct TextureSetEntry {
 };
 extern const TextureSetEntry textureSet[12];
 // Loads the set from folder (the program's) in order, stopping at the first failure; enables
-// 2-D texturing when all loaded. Uses the pictures startTextureSetDecoding has decoded from
-// the same folder, waiting for them; decodes them itself when none were started.
+// 2-D texturing when all loaded.
 bool loadTextureSet(const char* folder);
-// Starts decoding the set's pictures from folder on a second thread, so that the decoding
-// overlaps the making of the window and the GL context. Needs no GL context.
-void startTextureSetDecoding(const char* folder);
-// Ends the decoding started (waiting for the picture being decoded) and drops what it held;
-// for every path that gives up before loadTextureSet. Harmless when none was started.
-void stopTextureSetDecoding();
