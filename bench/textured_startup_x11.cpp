@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,13 +67,15 @@ long long monotonicNanoseconds() {
 // the program. Home, settings and Mesa's shader cache live in a scratch folder.
 class FirstFrameTimer {
  public:
-  FirstFrameTimer() : stamp_(home_.path() + "/first-frame") {
+  FirstFrameTimer()
+      : stamp_(home_.path() + "/first-frame"), shaderCache_(home_.path() + "/shader-cache") {
     const std::vector<std::string> own = {
         std::string("LD_PRELOAD=") + VANTOREL_FIRST_FRAME_PROBE,
         "VANTOREL_FIRST_FRAME_FILE=" + stamp_,
         "HOME=" + home_.path(),
         "XDG_CONFIG_HOME=" + home_.path() + "/config",
         "XDG_CACHE_HOME=" + home_.path() + "/cache",
+        "MESA_SHADER_CACHE_DIR=" + shaderCache_,
     };
     // The first of two same-named variables is the one a program sees: ours replace the
     // inherited ones rather than follow them.
@@ -87,9 +91,12 @@ class FirstFrameTimer {
     environment_.push_back(nullptr);
   }
 
-  // Milliseconds to the first presented frame; 0 when none was presented.
-  double start(const char* program) {
+  // Milliseconds to the first presented frame; 0 when none was presented. With an empty
+  // cache the program starts as it does the first time ever: Mesa compiles every shader the
+  // first frame needs.
+  double start(const char* program, bool emptyShaderCache) {
     std::remove(stamp_.c_str());
+    if (emptyShaderCache) std::filesystem::remove_all(shaderCache_);
     char* arguments[] = {const_cast<char*>(program), const_cast<char*>("/s"), nullptr};
     const long long start = monotonicNanoseconds();
     const pid_t child = fork();
@@ -104,9 +111,20 @@ class FirstFrameTimer {
     return presented > start ? static_cast<double>(presented - start) / 1e6 : 0.0;
   }
 
+  // How many files Mesa's shader cache holds: after a start from an empty cache, about one a
+  // compiled shader variant.
+  int shaderCacheFiles() const {
+    int files = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shaderCache_, error))
+      if (entry.is_regular_file() && entry.path().filename() != "index") ++files;
+    return files;
+  }
+
  private:
   testsupport::ScratchDir home_;
   std::string stamp_;
+  std::string shaderCache_;
   std::vector<std::string> variables_;
   std::vector<char*> environment_;
 };
@@ -117,40 +135,67 @@ double median(std::vector<double> values) {
   return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+struct TimedProgram {
+  std::string name, path;
+};
+
+// The programs timed: the floor first, then both builds; with VANTOREL_STARTUP_BASELINE naming
+// a folder holding an earlier build's two programs (and the textured one's images), those too,
+// as "textured_before" and "plain_before", so that a change is measured against what it
+// changes under the same load.
+std::vector<TimedProgram> timedPrograms() {
+  std::vector<TimedProgram> programs = {{"floor", VANTOREL_BARE_GLX_FRAME},
+                                        {"textured", VANTOREL_BIN_DIR "/vantorel-textured"},
+                                        {"plain", VANTOREL_BIN_DIR "/vantorel-plain"}};
+  if (const char* baseline = std::getenv("VANTOREL_STARTUP_BASELINE")) {
+    programs.push_back({"textured_before", std::string(baseline) + "/vantorel-textured"});
+    programs.push_back({"plain_before", std::string(baseline) + "/vantorel-plain"});
+  }
+  return programs;
+}
+
 // Both builds beside their floor: a bare GL program that presents one cleared frame, the least
-// any GL program needs here. The three start in turn within each iteration, because this
+// any GL program needs here. The programs start in turn within each iteration, because this
 // machine's speed drifts from one minute to the next; the excess of each build over the floor
 // is taken within the iteration. The iteration time is the textured build's; the counters are
-// medians. Each program's first start ever (nothing in the shader cache yet) is untimed and
-// reported on its own.
+// medians. Argument 0 starts with the shader cache the previous start left (after one untimed
+// start that fills it); argument 1 empties it before every start, as at the first start ever,
+// and counts the files Mesa's cache then holds (about one a compiled shader variant).
 void BM_FirstFrame(benchmark::State& state) {
   if (!testsupport::ensureTestDisplay()) return state.SkipWithError("no X server");
-  const char* const programs[] = {VANTOREL_BIN_DIR "/vantorel-textured",
-                                  VANTOREL_BIN_DIR "/vantorel-plain", VANTOREL_BARE_GLX_FRAME};
-  const char* const names[] = {"textured", "plain", "floor"};
-  FirstFrameTimer timers[3];  // a home and a shader cache for each program
-  for (int p = 0; p < 3; ++p) {
-    const double firstEver = timers[p].start(programs[p]);
-    if (firstEver == 0) return state.SkipWithError("a program presented no frame");
-    state.counters[std::string(names[p]) + "_first_ever_ms"] = firstEver;
-  }
-  std::vector<double> times[3], overFloor[2];
+  const bool emptyShaderCache = state.range(0) == 1;
+  state.SetLabel(emptyShaderCache ? "empty shader cache" : "warm shader cache");
+  const std::vector<TimedProgram> programs = timedPrograms();
+  const std::size_t count = programs.size();
+  std::vector<FirstFrameTimer> timers(count);  // a home and a shader cache for each program
+  if (!emptyShaderCache)
+    for (std::size_t p = 0; p < count; ++p)
+      if (timers[p].start(programs[p].path.c_str(), false) == 0)
+        return state.SkipWithError(("no frame from " + programs[p].path).c_str());
+  std::vector<std::vector<double>> times(count), overFloor(count);
   for (auto _ : state) {
-    double ms[3];
-    for (int p = 0; p < 3; ++p) {
-      ms[p] = timers[p].start(programs[p]);
-      if (ms[p] == 0) return state.SkipWithError("a program presented no frame");
+    std::vector<double> ms(count);
+    for (std::size_t p = 0; p < count; ++p) {
+      ms[p] = timers[p].start(programs[p].path.c_str(), emptyShaderCache);
+      if (ms[p] == 0) return state.SkipWithError(("no frame from " + programs[p].path).c_str());
       times[p].push_back(ms[p]);
+      overFloor[p].push_back(ms[p] - ms[0]);
     }
-    overFloor[0].push_back(ms[0] - ms[2]);
-    overFloor[1].push_back(ms[1] - ms[2]);
-    state.SetIterationTime(ms[0] / 1e3);
+    state.SetIterationTime(ms[1] / 1e3);
   }
-  for (int p = 0; p < 3; ++p) state.counters[std::string(names[p]) + "_ms"] = median(times[p]);
-  state.counters["textured_over_floor_ms"] = median(overFloor[0]);
-  state.counters["plain_over_floor_ms"] = median(overFloor[1]);
+  for (std::size_t p = 0; p < count; ++p) {
+    const std::string& name = programs[p].name;
+    state.counters[name + "_ms"] = median(times[p]);
+    if (p > 0) state.counters[name + "_over_floor_ms"] = median(overFloor[p]);
+    if (emptyShaderCache) state.counters[name + "_shaders"] = timers[p].shaderCacheFiles();
+  }
 }
-BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 }  // namespace
 

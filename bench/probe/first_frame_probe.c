@@ -1,7 +1,12 @@
-/* Preloaded into a saver program by the start-up benchmark: at the program's first buffer
-   swap it writes the monotonic time, in nanoseconds, to the file named by
-   VANTOREL_FIRST_FRAME_FILE and ends the process, so nothing after the first frame is timed. */
+/* Preloaded into a saver program by the start-up benchmark and the first-frame test: at the
+   program's first buffer swap it writes the monotonic time, in nanoseconds, to the file named
+   by VANTOREL_FIRST_FRAME_FILE and ends the process, so nothing after the first frame is
+   timed. With VANTOREL_FIRST_FRAME_PIXELS set it first writes the frame's pixels there, as a
+   binary PPM (top row first), read from the back buffer the swap is about to show. With
+   VANTOREL_FIXED_TIME set, time() answers that many seconds, so the scene, which is seeded
+   with the time, is the same on every start. */
 #define _GNU_SOURCE
+#include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -10,9 +15,43 @@
 #include <time.h>
 #include <unistd.h>
 
+time_t time(time_t* out) {
+  const char* fixed = getenv("VANTOREL_FIXED_TIME");
+  time_t now = 0;
+  if (fixed) {
+    now = (time_t)strtoll(fixed, NULL, 10);
+  } else {
+    struct timespec clock;
+    clock_gettime(CLOCK_REALTIME, &clock);
+    now = clock.tv_sec;
+  }
+  if (out) *out = now;
+  return now;
+}
+
+static void writePixels(const char* path) {
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const int width = viewport[2], height = viewport[3];
+  unsigned char* pixels = malloc((size_t)width * (size_t)height * 3);
+  FILE* out = fopen(path, "wb");
+  if (pixels && out && width > 0 && height > 0) {
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(viewport[0], viewport[1], width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    fprintf(out, "P6\n%d %d\n255\n", width, height);
+    for (int row = height - 1; row >= 0; --row)
+      fwrite(pixels + (size_t)row * (size_t)width * 3, 3, (size_t)width, out);
+  }
+  if (out) fclose(out);
+  free(pixels);
+}
+
 void glXSwapBuffers(Display* display, GLXDrawable drawable) {
   void (*realSwap)(Display*, GLXDrawable) =
       (void (*)(Display*, GLXDrawable))dlsym(RTLD_NEXT, "glXSwapBuffers");
+  const char* pixelsPath = getenv("VANTOREL_FIRST_FRAME_PIXELS");
+  if (pixelsPath) writePixels(pixelsPath);
   if (realSwap) realSwap(display, drawable);
   XSync(display, False); /* the frame has reached the X server */
   struct timespec now;

@@ -225,27 +225,31 @@ void subdivideFace(const float* p1, const float* p2, const float* p3, int level)
   subdivideFace(q3, q2, p3, level - 1);
 }
 
-// The three coordinate axes: x red, y blue, z green, 5 pixels wide.
+// The three coordinate axes: x red, y blue, z green, 5 pixels wide. Each line carries its
+// colour and a normal with its vertices, which gives it the boxes' vertex format (normal,
+// colour, position): llvmpipe compiles shaders for each vertex format a frame draws, about
+// 15 ms each on a start with an empty shader cache. The normal counts for nothing with lighting
+// off, and the colours, 0 or 1 in each channel, come out exactly as a current colour would.
+// Leaves green current.
 void drawAxes() {
   glLineWidth(5.0f);
-  glColor3f(1.0f, 0.0f, 0.0f);
-  glBegin(GL_LINES);
-  glVertex2f(-kAxisReach, 0.0f);
-  glVertex2f(kAxisReach, 0.0f);
-  glEnd();
-  glColor3f(0.0f, 0.0f, 1.0f);
-  glBegin(GL_LINES);
-  glVertex2f(0.0f, -kAxisReach);
-  glVertex2f(0.0f, kAxisReach);
-  glEnd();
-  glColor3f(0.0f, 1.0f, 0.0f);
-  glBegin(GL_LINES);
-  glVertex3f(0.0f, 0.0f, -kAxisReach);
-  glVertex3f(0.0f, 0.0f, kAxisReach);
-  glEnd();
+  const GLfloat ends[3][2][3] = {{{-kAxisReach, 0.0f, 0.0f}, {kAxisReach, 0.0f, 0.0f}},
+                                 {{0.0f, -kAxisReach, 0.0f}, {0.0f, kAxisReach, 0.0f}},
+                                 {{0.0f, 0.0f, -kAxisReach}, {0.0f, 0.0f, kAxisReach}}};
+  const GLfloat colours[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
+  for (int axis = 0; axis < 3; ++axis) {
+    glBegin(GL_LINES);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glColor3fv(colours[axis]);
+    glVertex3fv(ends[axis][0]);
+    glVertex3fv(ends[axis][1]);
+    glEnd();
+  }
 }
 
 // Ground lines on the cell borders, every 50 units from -2000 to 2000 both ways (81 each).
+// Their colour stays current rather than travelling with the vertices as the axes' does:
+// interpolated, its blue of 0.3 comes out one step off.
 void drawGrid() {
   glLineWidth(1.0f);
   glColor3f(0.2f, 0.4f, 0.3f);

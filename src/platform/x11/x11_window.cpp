@@ -1,6 +1,7 @@
 // Windows, the message queue and the cursor on X11. X events are turned
 // into the messages the saver's window procedure expects; the keys are in x11_keys.cpp.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -443,16 +444,34 @@ bool getCursorPos(int& x, int& y) {
   return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &winX, &winY, &mask) == True;
 }
 
+namespace {
+
+// A cursor of one transparent pixel, made with the core protocol's requests through XCB. Xlib's
+// own bitmap and cursor calls load libXcursor on their first use (to follow the cursor
+// theme), which costs a start-up in show mode more than a millisecond for a cursor no one sees.
+Cursor createBlankCursor(Display* d) {
+  xcb_connection_t* connection = XGetXCBConnection(d);
+  const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+  xcb_create_pixmap(connection, 1, pixmap, static_cast<xcb_window_t>(DefaultRootWindow(d)), 1, 1);
+  // A new pixmap's contents are undefined: clear its one pixel, the cursor's mask.
+  const xcb_gcontext_t gc = xcb_generate_id(connection);
+  const uint32_t foreground = 0;
+  xcb_create_gc(connection, gc, pixmap, XCB_GC_FOREGROUND, &foreground);
+  const xcb_rectangle_t pixel = {0, 0, 1, 1};
+  xcb_poly_fill_rectangle(connection, pixmap, gc, 1, &pixel);
+  xcb_free_gc(connection, gc);
+  const xcb_cursor_t cursor = xcb_generate_id(connection);
+  xcb_create_cursor(connection, cursor, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
+  xcb_free_pixmap(connection, pixmap);
+  return static_cast<Cursor>(cursor);
+}
+
+}  // namespace
+
 void showCursor(bool visible) {
   Display* d = display();
   if (!d) return;
-  if (!x11State.blankCursor) {
-    static const char empty[8] = {};
-    Pixmap pixmap = XCreateBitmapFromData(d, DefaultRootWindow(d), empty, 8, 8);
-    XColor black{};
-    x11State.blankCursor = XCreatePixmapCursor(d, pixmap, pixmap, &black, &black, 0, 0);
-    XFreePixmap(d, pixmap);
-  }
+  if (!x11State.blankCursor) x11State.blankCursor = createBlankCursor(d);
   x11State.cursorHidden = !visible;
   for (auto& [w, record] : x11State.windows) {
     if (record.destroyed) continue;
