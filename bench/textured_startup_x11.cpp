@@ -122,16 +122,6 @@ class FirstFrameTimer {
     return result;
   }
 
-  // How many files Mesa's shader cache holds: after a start from an empty cache, about one a
-  // compiled shader variant.
-  int shaderCacheFiles() const {
-    int files = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(shaderCache_, error))
-      if (entry.is_regular_file() && entry.path().filename() != "index") ++files;
-    return files;
-  }
-
  private:
   testsupport::ScratchDir home_;
   std::string stamp_;
@@ -172,8 +162,8 @@ std::vector<TimedProgram> timedPrograms() {
 // medians, of the time to the first frame and of the processor time each start took (steadier
 // while other work shares the machine). Argument 0 starts with the shader cache the previous
 // start left (after one untimed start that fills it); argument 1 empties it before every
-// start, as at the first start ever, and counts the files Mesa's cache then holds (about one a
-// compiled shader variant).
+// start, as at the first start ever. (The files the cache then holds do not count the shaders
+// compiled: the probe ends the program before Mesa's writer thread has stored them all.)
 void BM_FirstFrame(benchmark::State& state) {
   if (!testsupport::ensureTestDisplay()) return state.SkipWithError("no X server");
   const bool emptyShaderCache = state.range(0) == 1;
@@ -207,7 +197,6 @@ void BM_FirstFrame(benchmark::State& state) {
       state.counters[name + "_over_floor_ms"] = median(overFloor[p]);
       state.counters[name + "_cpu_over_floor_ms"] = median(cpuOverFloor[p]);
     }
-    if (emptyShaderCache) state.counters[name + "_shaders"] = timers[p].shaderCacheFiles();
   }
 }
 BENCHMARK(BM_FirstFrame)
