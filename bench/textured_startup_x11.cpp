@@ -2,6 +2,7 @@
 // image on its own, and the programs from process start to their first presented frame.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -91,10 +92,15 @@ class FirstFrameTimer {
     environment_.push_back(nullptr);
   }
 
-  // Milliseconds to the first presented frame; 0 when none was presented. With an empty
-  // cache the program starts as it does the first time ever: Mesa compiles every shader the
-  // first frame needs.
-  double start(const char* program, bool emptyShaderCache) {
+  struct Start {
+    double ms = 0;     // to the first presented frame; 0 when none was presented
+    double cpuMs = 0;  // the processor time the program took, all its threads
+  };
+
+  // Starts the program once. With an empty cache it starts as it does the first time ever:
+  // Mesa compiles every shader the first frame needs. The processor time is the steadier
+  // figure when other work shares the machine.
+  Start start(const char* program, bool emptyShaderCache) {
     std::remove(stamp_.c_str());
     if (emptyShaderCache) std::filesystem::remove_all(shaderCache_);
     char* arguments[] = {const_cast<char*>(program), const_cast<char*>("/s"), nullptr};
@@ -105,20 +111,15 @@ class FirstFrameTimer {
       _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     long long presented = 0;
     std::ifstream(stamp_) >> presented;
-    return presented > start ? static_cast<double>(presented - start) / 1e6 : 0.0;
-  }
-
-  // How many files Mesa's shader cache holds: after a start from an empty cache, about one a
-  // compiled shader variant.
-  int shaderCacheFiles() const {
-    int files = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(shaderCache_, error))
-      if (entry.is_regular_file() && entry.path().filename() != "index") ++files;
-    return files;
+    Start result;
+    result.ms = presented > start ? static_cast<double>(presented - start) / 1e6 : 0.0;
+    result.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return result;
   }
 
  private:
@@ -158,9 +159,11 @@ std::vector<TimedProgram> timedPrograms() {
 // any GL program needs here. The programs start in turn within each iteration, because this
 // machine's speed drifts from one minute to the next; the excess of each build over the floor
 // is taken within the iteration. The iteration time is the textured build's; the counters are
-// medians. Argument 0 starts with the shader cache the previous start left (after one untimed
-// start that fills it); argument 1 empties it before every start, as at the first start ever,
-// and counts the files Mesa's cache then holds (about one a compiled shader variant).
+// medians, of the time to the first frame and of the processor time each start took (steadier
+// while other work shares the machine). Argument 0 starts with the shader cache the previous
+// start left (after one untimed start that fills it); argument 1 empties it before every
+// start, as at the first start ever. (The files the cache then holds do not count the shaders
+// compiled: the probe ends the program before Mesa's writer thread has stored them all.)
 void BM_FirstFrame(benchmark::State& state) {
   if (!testsupport::ensureTestDisplay()) return state.SkipWithError("no X server");
   const bool emptyShaderCache = state.range(0) == 1;
@@ -170,24 +173,30 @@ void BM_FirstFrame(benchmark::State& state) {
   std::vector<FirstFrameTimer> timers(count);  // a home and a shader cache for each program
   if (!emptyShaderCache)
     for (std::size_t p = 0; p < count; ++p)
-      if (timers[p].start(programs[p].path.c_str(), false) == 0)
+      if (timers[p].start(programs[p].path.c_str(), false).ms == 0)
         return state.SkipWithError(("no frame from " + programs[p].path).c_str());
-  std::vector<std::vector<double>> times(count), overFloor(count);
+  std::vector<std::vector<double>> times(count), overFloor(count), cpu(count), cpuOverFloor(count);
   for (auto _ : state) {
-    std::vector<double> ms(count);
+    std::vector<FirstFrameTimer::Start> starts(count);
     for (std::size_t p = 0; p < count; ++p) {
-      ms[p] = timers[p].start(programs[p].path.c_str(), emptyShaderCache);
-      if (ms[p] == 0) return state.SkipWithError(("no frame from " + programs[p].path).c_str());
-      times[p].push_back(ms[p]);
-      overFloor[p].push_back(ms[p] - ms[0]);
+      starts[p] = timers[p].start(programs[p].path.c_str(), emptyShaderCache);
+      if (starts[p].ms == 0)
+        return state.SkipWithError(("no frame from " + programs[p].path).c_str());
+      times[p].push_back(starts[p].ms);
+      overFloor[p].push_back(starts[p].ms - starts[0].ms);
+      cpu[p].push_back(starts[p].cpuMs);
+      cpuOverFloor[p].push_back(starts[p].cpuMs - starts[0].cpuMs);
     }
-    state.SetIterationTime(ms[1] / 1e3);
+    state.SetIterationTime(starts[1].ms / 1e3);
   }
   for (std::size_t p = 0; p < count; ++p) {
     const std::string& name = programs[p].name;
     state.counters[name + "_ms"] = median(times[p]);
-    if (p > 0) state.counters[name + "_over_floor_ms"] = median(overFloor[p]);
-    if (emptyShaderCache) state.counters[name + "_shaders"] = timers[p].shaderCacheFiles();
+    state.counters[name + "_cpu_ms"] = median(cpu[p]);
+    if (p > 0) {
+      state.counters[name + "_over_floor_ms"] = median(overFloor[p]);
+      state.counters[name + "_cpu_over_floor_ms"] = median(cpuOverFloor[p]);
+    }
   }
 }
 BENCHMARK(BM_FirstFrame)
