@@ -295,9 +295,11 @@ double median(std::vector<double> v) {
 }
 
 // The frame with the overlay through glyph bitmaps, through the glyph texture and, for the
-// floor, without an overlay, in rotating blocks (the font is deleted and built between them,
-// untimed; a block's first frame is left out). Reported time: one round of the three blocks;
-// ratio = the texture's median frame / the bitmaps'. Argument: size index.
+// floor, without an overlay, in short rotating blocks (the font is deleted and built between
+// them, untimed; a block's first frame is left out). Reported time: one round of the three
+// blocks; the medians of all frames; ratio = the median over the rounds of the texture
+// block's median / the bitmap block's, which keeps a shared machine's load swings, slower than
+// a round, out of it. Argument: size index.
 void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
   auto* context = stageFor(static_cast<int>(state.range(0)));
   if (!context) return state.SkipWithError("no GL context");
@@ -305,11 +307,12 @@ void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
   const platform::DeviceContext dc = context->deviceContext();
   const testsupport::BitmapFontReference glyphBitmaps;
   enum Overlay { kBitmaps, kTexture, kNone, kOverlays };
-  constexpr int kBlock = 12;
-  std::vector<double> times[kOverlays];
+  constexpr int kBlock = 6;
+  std::vector<double> times[kOverlays], roundRatios;
   int first = 0;
   for (auto _ : state) {
     double roundTime = 0;
+    std::vector<double> block[kOverlays];
     for (int pass = 0; pass < kOverlays; ++pass) {
       const int overlay = (first + pass) % kOverlays;
       if (overlay != kTexture) deleteOverlayFont();
@@ -318,19 +321,20 @@ void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
         showFrame(overlay == kBitmaps ? &glyphBitmaps : nullptr, dc);
         const double ms = millisecondsBetween(t0, Clock::now());
         if (i == 0) continue;
+        block[overlay].push_back(ms);
         times[overlay].push_back(ms);
         roundTime += ms;
       }
       if (overlay != kTexture) buildOverlayFont();
     }
+    roundRatios.push_back(median(block[kTexture]) / median(block[kBitmaps]));
     first = (first + 1) % kOverlays;
     state.SetIterationTime(roundTime / 1000.0);
   }
-  const double bitmapMedian = median(times[kBitmaps]), textureMedian = median(times[kTexture]);
-  state.counters["bitmaps_ms"] = bitmapMedian;
-  state.counters["texture_ms"] = textureMedian;
+  state.counters["bitmaps_ms"] = median(times[kBitmaps]);
+  state.counters["texture_ms"] = median(times[kTexture]);
   state.counters["no_overlay_ms"] = median(times[kNone]);
-  state.counters["ratio"] = textureMedian / bitmapMedian;
+  state.counters["ratio"] = median(roundRatios);
   state.SetLabel(std::to_string(context->width()) + "x" + std::to_string(context->height()));
 }
 
@@ -340,7 +344,7 @@ BENCHMARK(BM_OverlayBitmapsVsTexture)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(5);
+    ->MinTime(10);
 
 // The overlay's three lines through the glyph texture alone on a cleared frame, finished, and
 // the same without them: the issuing thread's CPU time (the CPU column) of the two, apart, is
