@@ -69,8 +69,10 @@ using WindowProcedure = std::intptr_t (*)(WindowHandle window, unsigned kind,
 
 enum class WindowStyle { Popup, Overlapped, Child };
 
-// Registers the procedure that receives the messages of windows of this class.
+// Registers the procedure that receives the messages of windows of this class; false when the
+// class is registered already (nothing changes then) or a name or procedure is missing.
 bool registerWindowClass(const char* className, WindowProcedure procedure);
+// Forgets the class; its windows must be destroyed first. False when it is not registered.
 bool unregisterWindowClass(const char* className);
 
 // Switches the display to width x height at bits per pixel. False when the display can't
@@ -85,12 +87,18 @@ void adjustWindowRect(WindowStyle style, int& width, int& height);
 
 // Creates a window of the class at (0, 0) with the given outer size; a child window goes
 // inside parent and keeps filling it when the parent's size changes. Returns 0 on failure,
-// also when parent names no window.
+// also when parent names no window. X11 refuses an empty size; Windows makes such a window and
+// widens a framed one to its smallest size.
 WindowHandle createWindow(const char* className, const char* title, WindowStyle style, int width,
                           int height, WindowHandle parent);
+// Destroys one of our windows; true also for a child its host already took down, false for a
+// handle that names no window of ours.
 bool destroyWindow(WindowHandle window);
 
+// The drawing surface of one of our windows, for the pixel format and the GL context; 0 on
+// failure. Each one taken is released with releaseDeviceContext before the window goes.
 DeviceContext getDeviceContext(WindowHandle window);
+// False when dc is not the window's.
 bool releaseDeviceContext(WindowHandle window, DeviceContext dc);
 
 struct PixelFormatRequest {
@@ -100,24 +108,31 @@ struct PixelFormatRequest {
 };
 // Returns a 1-based index of a format that meets the request, or 0 when there is none.
 int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request);
+// Gives the surface the format choosePixelFormat returned, once per window; false on failure.
 bool setPixelFormat(DeviceContext dc, int format);
 
 // False when the display offers OpenGL to no window at all (an X server without GLX, a
 // Windows display with no pixel format that supports OpenGL), whatever the window.
 bool openGlAvailable();
 
+// A GL context for a surface whose pixel format is set; 0 on failure.
 RenderContext createRenderContext(DeviceContext dc);
-// Makes rc current on this thread; makeCurrent(0, 0) detaches the current context.
+// Makes rc current on this thread, false on failure; makeCurrent(0, 0) detaches the current
+// context.
 bool makeCurrent(DeviceContext dc, RenderContext rc);
+// Deletes a context, which callers detach first (makeCurrent(0, 0)); false on failure.
 bool deleteRenderContext(RenderContext rc);
+// Shows the frame drawn into the back buffer; false when the surface can't present it.
 bool swapBuffers(DeviceContext dc);
 
 // Shows the window, brings it to the front and gives it the keyboard focus.
 void showWindow(WindowHandle window);
+// Sets the title the window system shows for the window.
 void setWindowTitle(WindowHandle window, const char* title);
 // The desktop's own window (the root window on X11), which a host may ask us to draw in.
 WindowHandle desktopWindow();
-// The client size of any window on the display, ours or another program's.
+// The client size of any window on the display, ours or another program's; false (sizes left
+// as they were) when the handle names no window.
 bool getClientSize(WindowHandle window, int& width, int& height);
 // What another program's window is to us: one we can draw inside; gone (no window has that id
 // any more, or never had: the window system can't tell the two apart); or something that exists
@@ -125,16 +140,20 @@ bool getClientSize(WindowHandle window, int& width, int& height);
 enum class HostWindowState { Drawable, Gone, NotDrawable };
 HostWindowState hostWindowState(WindowHandle window);
 
-// Takes one message from the queue without waiting; false when the queue is empty.
+// Takes one message from the queue without waiting; false when the queue is empty, message then
+// left as it was (the loop's exit code is the wParam of the last message it took).
 bool peekMessage(Message& message);
 // Hands a message to the procedure of its window's class; unhandled kinds need no call.
 void dispatchMessage(const Message& message);
 // What the window system does with a message the procedure does not handle.
 std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::uintptr_t wParam,
                                      std::intptr_t lParam);
+// Asks the message loop to end: peekMessage then gives a kMsgQuit with code in its wParam.
+// Requests not yet taken may arrive as one, with the last code (Windows keeps only that).
 void postQuitMessage(int code);
 
-// Cursor position in screen pixels.
+// Cursor position in screen pixels; false (x and y left as they were) when the system can't
+// tell, as without a display.
 bool getCursorPos(int& x, int& y);
 // Shows or hides the cursor over our windows: a switch, not a count, so hiding twice and then
 // showing once shows it, on every backend.
@@ -150,6 +169,7 @@ void holdOffScreenBlanking(bool holdOff);
 enum class MessageBoxButtons { Ok, YesNo };
 enum class MessageBoxIcon { Exclamation, Stop, Information };
 enum class MessageBoxResult { Ok, Yes, No };
+// Shows the text and waits for the answer: Ok from an Ok box, Yes or No from a question.
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon icon);
 // Whether a person may be asked: when not (inside a screensaver host, where the screen may be
@@ -176,10 +196,13 @@ using DialogProcedure = std::intptr_t (*)(DialogHandle dialog, unsigned message,
 // Runs the dialog until its procedure calls endDialog; returns that result, or -1 when the
 // dialog could not be shown.
 std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure);
+// Ends the dialog from its procedure: runModalDialog returns result.
 void endDialog(DialogHandle dialog, std::intptr_t result);
+// Writes value into the field as an unsigned decimal number.
 void setDialogItemInt(DialogHandle dialog, int id, unsigned value);
 // The field read as an unsigned decimal number; 0 (and ok false) when it does not hold one.
 unsigned getDialogItemInt(DialogHandle dialog, int id, bool* ok);
+// Replaces the field's text.
 void setDialogItemText(DialogHandle dialog, int id, const char* text);
 // Copies at most capacity - 1 characters and a terminating zero; returns the length copied.
 int getDialogItemText(DialogHandle dialog, int id, char* text, int capacity);
@@ -194,9 +217,12 @@ enum class StoreValueType : std::uint32_t { Dword = 4 };
 StoreKey openStoreKey(const char* keyPath);
 // Opens the key for writing, creating it (and the folders it needs) when missing; 0 on failure.
 StoreKey createStoreKey(const char* keyPath);
-// Copies the value into data when it exists and fits capacity; its size goes to size.
+// Copies the value into data when it exists and fits capacity; its size goes to size. False
+// when the value is missing or does not fit.
 bool queryStoreValue(StoreKey key, const char* name, void* data, std::uint32_t capacity,
                      std::uint32_t* size);
+// Sets the value in a key opened with createStoreKey; closeStoreKey saves it at the latest.
+// False on failure.
 bool setStoreValue(StoreKey key, const char* name, StoreValueType type, const void* data,
                    std::uint32_t size);
 // Closes the key; a key opened for writing is saved atomically here, changing only the values
@@ -219,12 +245,15 @@ struct Bitmap;
 Picture* loadPicture(const char* path);
 // The picture's size in pixels at the screen's logical resolution.
 void getPictureSize(const Picture* picture, int& width, int& height);
+// Frees a picture loadPicture gave; null is allowed.
 void releasePicture(Picture* picture);
 // A bottom-up buffer of width x height pixels, 4 bytes each in the order blue, green, red,
 // unused; null on failure. bits receives the pixel memory, owned by the bitmap.
 Bitmap* createBitmap(int width, int height, unsigned char** bits);
-// Draws the picture upright over the whole bitmap, scaled to its size.
+// Draws the picture upright over the whole bitmap, scaled to its size; the bits are complete on
+// return.
 void renderPicture(const Picture* picture, Bitmap* bitmap);
+// Frees the bitmap and its pixel memory; null is allowed.
 void deleteBitmap(Bitmap* bitmap);
 
 // ---------------------------------------------------------------------------------------------
@@ -254,10 +283,12 @@ bool prepareProcess();
 
 // Milliseconds since an arbitrary start; wraps after 2^32.
 std::uint32_t tickCount();
+// Sleeps this thread for about that many milliseconds (the system's timer may add to them).
 void sleepMilliseconds(std::uint32_t milliseconds);
 // The longest path the saver keeps, terminating zero included (as on Windows).
 constexpr std::size_t kPathCapacity = 260;
-// The full path of the running program.
+// The full path of the running program, with its terminating zero; false when it does not fit
+// capacity (nothing usable is in path then).
 bool moduleFileName(char* path, std::size_t capacity);
 
 }  // namespace platform
