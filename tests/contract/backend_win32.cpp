@@ -62,4 +62,11 @@ bool pressKey(platform::WindowHandle window, const char* xKeyName, bool down, He
   return SendInput(count, inputs, sizeof(INPUT)) == count;
 }
 
+// Windows shows or hides the cursor for the whole thread's input, wherever the pointer is.
+bool cursorShownOver(platform::WindowHandle) {
+  CURSORINFO info = {};
+  info.cbSize = sizeof info;
+  return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) != 0;
+}
+
 }  // namespace contract
