@@ -20,6 +20,7 @@
 
 #include "bitmap_font_reference.h"
 #include "gl/gl_window.h"
+#include "overlay_lines.h"
 #include "gl/overlay_font.h"
 #include "navigation/autopilot.h"
 #include "physics/flight_control.h"
@@ -262,27 +263,8 @@ void showFrame(const testsupport::BitmapFontReference* glyphBitmaps, platform::D
   runAutopilots();
   simulationStep();
   beginGlFrame();
-  const OverlayReadings readings{pacing.sleepTime, pacing.fpsNow, settings.sGravity,
-                                 settings.boxMass};
-  if (glyphBitmaps) {
-    const dReal* p = dBodyGetPosition(scene.planes[0].tailBody);
-    const dReal* v = dBodyGetLinearVel(scene.planes[0].tailBody);
-    char line[256];
-    glRasterPos2f(-0.45f, -0.33f);
-    std::snprintf(line, sizeof line,
-                  "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
-                  double(readings.sleepTime), double(readings.fpsNow), double(readings.gravity),
-                  double(readings.boxMass), int(scene.planes[0].sensed), int(scene.planes[1].sensed));
-    glyphBitmaps->print(line);
-    glRasterPos2f(-0.45f, -0.37f);
-    std::snprintf(line, sizeof line, "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]",
-                  double(p[0]), double(p[1]), double(p[2]), double(tuning.zforce), double(tuning.zinc));
-    glyphBitmaps->print(line);
-    glRasterPos2f(-0.45f, -0.35f);
-    std::snprintf(line, sizeof line, "BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]",
-                  double(v[0]), double(v[1]), double(v[2]), double(tuning.desiredZ));
-    glyphBitmaps->print(line);
-  }
+  const OverlayReadings readings = currentOverlayReadings();
+  if (glyphBitmaps) testsupport::printOverlayLinesBy(*glyphBitmaps, readings);
   renderFrame(readings);
   platform::swapBuffers(dc);
 }

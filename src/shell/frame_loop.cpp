@@ -14,6 +14,10 @@
 #include "shell/launch.h"
 #include "shell/window_procedure.h"
 
+OverlayReadings currentOverlayReadings() {
+  return {pacing.sleepTime, pacing.fpsNow, settings.sGravity, settings.boxMass};
+}
+
 FrameEnd runFrame() {
   applyHeldKeys(input.keys);
   const PaceStep pace = paceFrameBy(launch.pacingRule, platform::tickCount());
@@ -24,9 +28,7 @@ FrameEnd runFrame() {
   simulationStep();
   // Cleared whether or not the window is active: an inactive window still swaps each frame.
   beginGlFrame();
-  const OverlayReadings readings{pacing.sleepTime, pacing.fpsNow, settings.sGravity,
-                                 settings.boxMass};
-  if (input.windowActive && !renderFrame(readings)) return FrameEnd::DrawFailed;
+  if (input.windowActive && !renderFrame(currentOverlayReadings())) return FrameEnd::DrawFailed;
   // A press counts even when its release came before this frame: the sleep of a slow frame
   // rate is longer than a quick tap.
   if (launch.exitOnEscape && (input.keys[platform::kVkEscape] || input.escapePressed))

@@ -1,6 +1,8 @@
 // One frame of the show, in its fixed order; the entry's loop runs it whenever no message waits.
 #pragma once
 
+#include "render/scene_renderer.h"
+
 enum class FrameEnd {
   None,        // the loop goes on
   DrawFailed,  // the drawing reported failure
@@ -11,3 +13,7 @@ enum class FrameEnd {
 // start, the drawing while the window is active, then the Escape test or the buffer swap.
 // Says whether and why the loop must end after this frame.
 FrameEnd runFrame();
+
+// What the overlay shows this frame of the pacing and the settings, the values the renderer
+// does not own.
+OverlayReadings currentOverlayReadings();

@@ -70,6 +70,16 @@ std::intptr_t quietProcedure(platform::WindowHandle, unsigned, std::uintptr_t, s
   return 0;
 }
 
+// A shown 64 x 64 window of a class of its own, for the cases that press keys or look at it;
+// 0 when either can't be made.
+platform::WindowHandle openShownWindow(const char* className) {
+  if (!platform::registerWindowClass(className, quietProcedure)) return 0;
+  const platform::WindowHandle window =
+      platform::createWindow(className, className, platform::WindowStyle::Overlapped, 64, 64, 0);
+  if (window) platform::showWindow(window);
+  return window;
+}
+
 TEST_F(PlatformContractTest, QuitRequestsArriveWithTheirCodes) {
   platform::Message message;
   EXPECT_FALSE(platform::peekMessage(message));  // an empty queue answers at once
@@ -224,11 +234,8 @@ TEST_F(PlatformContractTest, WindowsHaveTheRequestedClientSize) {
 
 TEST_F(PlatformContractTest, KeysArriveAsVirtualKeyCodes) {
   if (!kBackend.windows) GTEST_SKIP() << "no windows on " << kBackend.name;
-  ASSERT_TRUE(platform::registerWindowClass("ContractKeys", quietProcedure));
-  const platform::WindowHandle window = platform::createWindow(
-      "ContractKeys", "keys", platform::WindowStyle::Overlapped, 64, 64, 0);
+  const platform::WindowHandle window = openShownWindow("ContractKeys");
   ASSERT_NE(window, 0u);
-  platform::showWindow(window);
   using contract::Held;
   struct Case {
     const char* key;
@@ -270,11 +277,8 @@ TEST_F(PlatformContractTest, KeysArriveAsVirtualKeyCodes) {
 
 TEST_F(PlatformContractTest, CursorVisibilityIsASwitchNotACount) {
   if (!kBackend.windows) GTEST_SKIP() << "no windows on " << kBackend.name;
-  ASSERT_TRUE(platform::registerWindowClass("ContractCursor", quietProcedure));
-  const platform::WindowHandle window = platform::createWindow(
-      "ContractCursor", "cursor", platform::WindowStyle::Overlapped, 64, 64, 0);
+  const platform::WindowHandle window = openShownWindow("ContractCursor");
   ASSERT_NE(window, 0u);
-  platform::showWindow(window);
   ASSERT_TRUE(contract::cursorShownOver(window));
   // Each row's call is made after the rows above it: a second hide changes nothing, and one
   // show then brings the cursor back.

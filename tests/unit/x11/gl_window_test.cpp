@@ -27,14 +27,7 @@ bool classReleased() {
 GlWindowRequest windowRequest(const char* title, int width, int height,
                               platform::WindowStyle style = platform::WindowStyle::Overlapped,
                               platform::WindowHandle parent = 0) {
-  GlWindowRequest request;
-  request.title = title;
-  request.width = width;
-  request.height = height;
-  request.style = style;
-  request.parent = parent;
-  request.procedure = windowProcedure;
-  return request;
+  return {title, width, height, 32, false, style, parent, windowProcedure};
 }
 
 // The same, full screen at bits per pixel.

@@ -126,6 +126,14 @@ StateSnapshot snapshot() {
   return s;
 }
 
+// Prints text through the font under test (its textured quads) or through the glBitmap reference.
+void printBy(bool quads, const testsupport::BitmapFontReference& reference, const std::string& text) {
+  if (quads)
+    printOverlay("%s", text.c_str());
+  else
+    reference.print(text);
+}
+
 // A window with pixel coordinates: (0, 0) is the lower-left corner, depth 0 near, 1 far.
 class OverlayFontTest : public ::testing::Test {
  protected:
@@ -195,10 +203,7 @@ TEST_F(OverlayFontTest, DrawsThePixelsAndDepthsOfGlyphBitmaps) {
       start(c.x, c.y, c.z, c.colour);
       if (c.shiftX != 0) glBitmap(0, 0, 0, 0, c.shiftX, 0, nullptr);
       glColor3f(0.5f, 0.5f, 0.5f);  // after the raster position: must not matter
-      if (quads)
-        printOverlay("%s", c.line.c_str());
-      else
-        reference.print(c.line);
+      printBy(quads, reference, c.line);
       return readFrame();
     };
     const Frame expected = draw(false);
@@ -217,10 +222,7 @@ TEST_F(OverlayFontTest, HiddenWhereTheDepthTestFailsAsBitmapsAre) {
     glRectf(20, 15, 40, 35);
     glColor3f(1, 1, 1);
     glRasterPos3f(10, 20, 0.5f);
-    if (quads)
-      printOverlay("%s", "HHHHHHHHHHHH");
-    else
-      reference.print("HHHHHHHHHHHH");
+    printBy(quads, reference, "HHHHHHHHHHHH");
     return readFrame();
   };
   // The bar's depth is 0 (z = 0 in this projection), in front of the text.
@@ -244,10 +246,7 @@ TEST_F(OverlayFontTest, UntintedWithAPictureBoundAndTexturingOn) {
   const auto draw = [&](bool quads) {
     glTexCoord2f(0.3f, 0.8f);  // what the last box corner left
     start(10, 20, 0.5f, {0.4f, 0.6f, 1, 1});
-    if (quads)
-      printOverlay("%s", "Sensing0[1] gjp");
-    else
-      reference.print("Sensing0[1] gjp");
+    printBy(quads, reference, "Sensing0[1] gjp");
     return readFrame();
   };
   const Frame actual = draw(true);
@@ -285,10 +284,7 @@ TEST_F(OverlayFontTest, LongLineIsCutToTheBuffer) {
     glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
     start(40, 20, 0.5f, kWhite);
     glBitmap(0, 0, 0, 0, before[0] - after[0], 0, nullptr);
-    if (quads)
-      printOverlay("%s", line.c_str());
-    else
-      reference.print(line);
+    printBy(quads, reference, line);
     return readFrame();
   };
   const Frame cut = draw(longLine, true);

@@ -19,6 +19,7 @@
 #include "gl/gl_window.h"
 #include "gl/overlay_font.h"
 #include "gl_feedback.h"
+#include "overlay_lines.h"
 #include "physics/flight_control.h"
 #include "physics/random.h"
 #include "physics/scene.h"
@@ -70,24 +71,6 @@ class SceneRendererTest : public ::testing::Test {
     startFrame();
     EXPECT_TRUE(renderFrame(shown));
     return context->readBackBuffer();
-  }
-
-  // The three overlay lines as the frame must print them, top line first.
-  static std::array<std::string, 3> expectedLines() {
-    const dReal* p = dBodyGetPosition(scene.planes[0].tailBody);
-    const dReal* v = dBodyGetLinearVel(scene.planes[0].tailBody);
-    char lines[3][512];
-    std::snprintf(lines[0], sizeof lines[0],
-                  "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
-                  double(shown.sleepTime), double(shown.fpsNow), double(shown.gravity), double(shown.boxMass),
-                  int(scene.planes[0].sensed), int(scene.planes[1].sensed));
-    std::snprintf(lines[1], sizeof lines[1],
-                  "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]", double(p[0]),
-                  double(p[1]), double(p[2]), double(tuning.zforce), double(tuning.zinc));
-    std::snprintf(lines[2], sizeof lines[2],
-                  "BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]", double(v[0]),
-                  double(v[1]), double(v[2]), double(tuning.desiredZ));
-    return {lines[0], lines[1], lines[2]};
   }
 
   int width = kWidth, height = kHeight;
@@ -170,14 +153,13 @@ TEST_F(WideSceneRendererTest, OverlayPrintsTheThreeLinesInTheirFormats) {
   glMatrixMode(GL_MODELVIEW);
   const auto frame = drawFrame();
 
-  const auto lines = expectedLines();
-  EXPECT_NE(lines[0].find("Sensing0[0],Sensing1[1]"), std::string::npos);
+  const auto lines = testsupport::overlayLines(shown);
+  EXPECT_NE(lines[0].text.find("Sensing0[0],Sensing1[1]"), std::string::npos);
   startFrame();
   glColor3f(1, 1, 1);
-  const float rows[3] = {-0.33f, -0.37f, -0.35f};
-  for (int k = 0; k < 3; ++k) {
-    glRasterPos2f(-0.45f, rows[k]);
-    printOverlay("%s", lines[static_cast<std::size_t>(k)].c_str());
+  for (const auto& line : lines) {
+    glRasterPos2f(-0.45f, line.row);
+    printOverlay("%s", line.text.c_str());
   }
   const auto expected = context->readBackBuffer();
   const Mask lit = difference(frame, std::vector<std::uint8_t>(frame.size(), 0), width);
@@ -204,17 +186,9 @@ TEST_F(SceneRendererTest, FramesEqualThoseWithTheOverlayDrawnByGlyphBitmaps) {
     const auto colourBefore = currentColour();
 
     // The reference: the three lines through the glyph bitmaps, then the frame without a font.
-    const auto lines = expectedLines();
     startFrame();
-    const float rows[3] = {-0.33f, -0.37f, -0.35f};
-    for (int k = 0; k < 3; ++k) {
-      glRasterPos2f(-0.45f, rows[k]);
-      reference.print(lines[static_cast<std::size_t>(k)]);
-    }
-    deleteOverlayFont();
-    renderFrame(shown);
+    testsupport::renderFrameWithGlyphBitmaps(reference, shown);
     const auto expected = readColourAndDepth();
-    buildOverlayFont();
 
     glColor4fv(colourBefore.data());
     drawFrame();
@@ -347,8 +321,8 @@ TEST_F(SceneRendererTest, DrawsTheOverlayThenGroundLinesThenEveryBoxAndSphere) {
   scene.planes[4].PFpathLength = 2;  // a stored route of two segments
   scene.planes[4].pathX[2] = 1, scene.planes[4].pathX[1] = 2, scene.planes[4].pathX[0] = 3;
 
-  const auto lines = expectedLines();
-  const std::size_t characters = lines[0].size() + lines[1].size() + lines[2].size();
+  std::size_t characters = 0;
+  for (const auto& line : testsupport::overlayLines(shown)) characters += line.text.size();
   constexpr std::size_t kBoxes = kBlockCount + 1 + kCrateCount + 2 * kPlaneCount + 1 +
                                  kShedCount * kShedBoxCount;
   static_assert(kBoxes == 159);

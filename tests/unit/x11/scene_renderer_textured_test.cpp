@@ -18,6 +18,7 @@
 #include "gl/image_texture.h"
 #include "gl/overlay_font.h"
 #include "gl_feedback.h"
+#include "overlay_lines.h"
 #include "physics/random.h"
 #include "physics/flight_control.h"
 #include "physics/scene.h"
@@ -173,28 +174,8 @@ TEST(TexturedFramesTest, EqualThoseWithTheOverlayDrawnByGlyphBitmaps) {
 
     // The reference: the three lines through the glyph bitmaps, then the frame without a font.
     startFrame();
-    const float rows[3] = {-0.33f, -0.37f, -0.35f};
-    const dReal* p = dBodyGetPosition(scene.planes[0].tailBody);
-    const dReal* v = dBodyGetLinearVel(scene.planes[0].tailBody);
-    char lines[3][512];
-    std::snprintf(lines[0], sizeof lines[0],
-                  "sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
-                  double(shown.sleepTime), double(shown.fpsNow), double(shown.gravity),
-                  double(shown.boxMass), int(scene.planes[0].sensed), int(scene.planes[1].sensed));
-    std::snprintf(lines[1], sizeof lines[1],
-                  "BALL : posx:[%f], posy:[%f], posz:[%f], zforce:[%f], zinc:[%f]", double(p[0]),
-                  double(p[1]), double(p[2]), double(tuning.zforce), double(tuning.zinc));
-    std::snprintf(lines[2], sizeof lines[2],
-                  "BALLV: velx:[%.3f], vely:[%.3f], velz:[%.3f], desiredZ:[%.3f]", double(v[0]),
-                  double(v[1]), double(v[2]), double(tuning.desiredZ));
-    for (int k = 0; k < 3; ++k) {
-      glRasterPos2f(-0.45f, rows[k]);
-      reference.print(lines[k]);
-    }
-    deleteOverlayFont();
-    renderFrame(shown);
+    testsupport::renderFrameWithGlyphBitmaps(reference, shown);
     const auto expected = readColourAndDepth();
-    buildOverlayFont();
 
     // The same frame through the glyph texture, from the state the previous frame left.
     glColor4fv(colour);
