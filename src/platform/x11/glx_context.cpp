@@ -90,17 +90,13 @@ GLXFBConfig chooseWindowConfig(Display* d) {
   return chosen;
 }
 
-
 }  // namespace x11
 
-namespace {
-
+// The helpers and the state record this file shares with the window code.
 using x11::display;
 using x11::recordOf;
 using x11::WindowRecord;
 using x11::x11State;
-
-}  // namespace
 
 bool openGlAvailable() {
   Display* d = display();
