@@ -1,11 +1,12 @@
-// The overlay font: the platform's glyph bitmaps packed into one alpha texture, and
-// printf-style printing as one batch of textured quads per line. The quads cover exactly the
-// pixels glBitmap would set for the same glyphs at the current raster position, in the raster
-// colour and at the raster depth, so a line looks as it would through per-glyph bitmaps at a
-// fraction of the calls.
+// The overlay font: the platform's glyph bitmaps kept as ink masks, and printf-style printing
+// that lays a line's glyphs into one mask and draws it as a single textured quad. The quad's ink
+// covers exactly the pixels glBitmap would set for the same glyphs at the current raster
+// position, in the raster colour and at the raster depth, so a line looks as it would through
+// per-glyph bitmaps at a handful of calls.
 #include "gl/overlay_font.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -19,22 +20,29 @@ constexpr int kFirstCode = 32;
 constexpr int kGlyphCount = 96;  // codes 32..127
 constexpr int kCharHeight = 10;  // pixels, the character height (not the cell height)
 constexpr int kTextCapacity = 256;
-constexpr int kAtlasColumns = 16;
+// A frame's lines each get their own texture from this ring, so filling one never waits for
+// the renderer to finish drawing another; the swap finishes a frame before the ring comes round.
+constexpr int kLineTextures = 4;
 
-// Where a glyph's pixels sit relative to the raster position, and in the atlas.
-struct AtlasGlyph {
+// A glyph's ink, one byte per pixel (0 or 255), rows bottom-up, and where it sits relative to
+// the raster position.
+struct Glyph {
   int width = 0, height = 0;  // 0 for a glyph without ink: it only advances
   float xOrigin = 0, yOrigin = 0, advance = 0;
-  float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+  std::vector<GLubyte> ink;
 };
 
-char text[kTextCapacity];
-GLuint atlasTexture = 0;  // 0 when there is no font
-AtlasGlyph atlas[kGlyphCount];
+struct LineTexture {
+  GLuint name = 0;
+  int width = 0, height = 0;  // the texture's size, powers of two for GL 1.1
+};
 
-// Two triangles per glyph: 6 vertices of (x, y, z) and (s, t).
-GLfloat positions[kTextCapacity * 6 * 3];
-GLfloat texCoords[kTextCapacity * 6 * 2];
+bool fontBuilt = false;
+char text[kTextCapacity];
+Glyph glyphs[kGlyphCount];
+LineTexture lineTextures[kLineTextures];
+int nextLineTexture = 0;
+std::vector<GLubyte> lineInk;  // the line being laid out, as wide as its ink
 
 int powerOfTwoAtLeast(int n) {
   int p = 1;
@@ -42,73 +50,68 @@ int powerOfTwoAtLeast(int n) {
   return p;
 }
 
+// Where one glyph's lower left pixel lands, in window pixels relative to the viewport.
+struct Placement {
+  int code, left, bottom;
+};
+
 }  // namespace
 
 // Needs a current rendering context. A glyph the platform can't supply draws nothing and
 // does not advance.
 void buildOverlayFont() {
   deleteOverlayFont();
-  std::vector<platform::GlyphBitmap> glyphs;
-  platform::rasterizeGlyphs("arial", true, kCharHeight, kFirstCode, kGlyphCount, glyphs);
-
-  // Cells one pixel larger than the largest glyph, so nearest sampling never reads a
-  // neighbour; power-of-two sides for GL 1.1.
-  int cellWidth = 1, cellHeight = 1;
-  for (const platform::GlyphBitmap& g : glyphs) {
-    cellWidth = std::max(cellWidth, g.width + 1);
-    cellHeight = std::max(cellHeight, g.height + 1);
-  }
-  const int rows = (kGlyphCount + kAtlasColumns - 1) / kAtlasColumns;
-  const int texWidth = powerOfTwoAtLeast(cellWidth * kAtlasColumns);
-  const int texHeight = powerOfTwoAtLeast(cellHeight * rows);
-  std::vector<GLubyte> alpha(static_cast<std::size_t>(texWidth * texHeight), 0);
-
+  std::vector<platform::GlyphBitmap> bitmaps;
+  platform::rasterizeGlyphs("arial", true, kCharHeight, kFirstCode, kGlyphCount, bitmaps);
   for (int i = 0; i < kGlyphCount; ++i) {
-    AtlasGlyph& a = atlas[i];
-    a = AtlasGlyph{};
-    if (static_cast<std::size_t>(i) >= glyphs.size()) continue;
-    const platform::GlyphBitmap& g = glyphs[static_cast<std::size_t>(i)];
-    a.xOrigin = g.xOrigin, a.yOrigin = g.yOrigin, a.advance = g.advance;
-    const int rowBytes = (g.width + 7) / 8;
-    if (g.width <= 0 || g.height <= 0 ||
-        g.bits.size() < static_cast<std::size_t>(rowBytes * g.height))
+    Glyph& glyph = glyphs[i];
+    glyph = Glyph{};
+    if (static_cast<std::size_t>(i) >= bitmaps.size()) continue;
+    const platform::GlyphBitmap& b = bitmaps[static_cast<std::size_t>(i)];
+    glyph.xOrigin = b.xOrigin, glyph.yOrigin = b.yOrigin, glyph.advance = b.advance;
+    const int rowBytes = (b.width + 7) / 8;
+    if (b.width <= 0 || b.height <= 0 ||
+        b.bits.size() < static_cast<std::size_t>(rowBytes * b.height))
       continue;
-    a.width = g.width, a.height = g.height;
-    const int cellX = (i % kAtlasColumns) * cellWidth, cellY = (i / kAtlasColumns) * cellHeight;
+    glyph.width = b.width, glyph.height = b.height;
+    glyph.ink.assign(static_cast<std::size_t>(b.width * b.height), 0);
     // Rows are bottom-up, most significant bit first: the layout glBitmap reads.
-    for (int row = 0; row < g.height; ++row)
-      for (int col = 0; col < g.width; ++col)
-        if (g.bits[static_cast<std::size_t>(row * rowBytes + col / 8)] & (0x80 >> (col % 8)))
-          alpha[static_cast<std::size_t>((cellY + row) * texWidth + cellX + col)] = 255;
-    a.s0 = static_cast<float>(cellX) / static_cast<float>(texWidth);
-    a.s1 = static_cast<float>(cellX + g.width) / static_cast<float>(texWidth);
-    a.t0 = static_cast<float>(cellY) / static_cast<float>(texHeight);
-    a.t1 = static_cast<float>(cellY + g.height) / static_cast<float>(texHeight);
+    for (int row = 0; row < b.height; ++row)
+      for (int col = 0; col < b.width; ++col)
+        if (b.bits[static_cast<std::size_t>(row * rowBytes + col / 8)] & (0x80 >> (col % 8)))
+          glyph.ink[static_cast<std::size_t>(row * b.width + col)] = 255;
   }
+  for (LineTexture& line : lineTextures) {
+    glGenTextures(1, &line.name);
+    line.width = line.height = 0;
+  }
+  nextLineTexture = 0;
+  fontBuilt = true;
+}
 
-  glPushAttrib(GL_TEXTURE_BIT);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glGenTextures(1, &atlasTexture);
-  glBindTexture(GL_TEXTURE_2D, atlasTexture);
+namespace {
+
+// Makes the texture at least width x height, keeping its name; leaves it bound.
+void bindLineTexture(LineTexture& line, int width, int height) {
+  glBindTexture(GL_TEXTURE_2D, line.name);
+  if (line.width >= width && line.height >= height) return;
+  line.width = std::max(line.width, powerOfTwoAtLeast(width));
+  line.height = std::max(line.height, powerOfTwoAtLeast(height));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, texWidth, texHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-               alpha.data());
-  glPopClientAttrib();
-  glPopAttrib();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, line.width, line.height, 0, GL_ALPHA,
+               GL_UNSIGNED_BYTE, nullptr);
 }
+
+}  // namespace
 
 // Formats into the 256-byte buffer; a longer line is cut to 255 characters rather than
 // written past it. Like glBitmap, an invalid raster position draws nothing; unlike it, the
 // raster position is left where the caller put it.
 void printOverlay(const char* format, ...) {
-  if (format == nullptr || atlasTexture == 0) return;
+  if (format == nullptr || !fontBuilt) return;
   va_list arguments;
   va_start(arguments, format);
   const int formatted = std::vsnprintf(text, sizeof text, format, arguments);
@@ -125,39 +128,49 @@ void printOverlay(const char* format, ...) {
   glGetFloatv(GL_CURRENT_RASTER_COLOR, colour);
   glGetIntegerv(GL_VIEWPORT, viewport);
 
-  // Window pixels to normalised device coordinates under identity matrices. Quad edges fall
-  // on whole pixels, half a pixel from any pixel centre, so rounding here can't move them.
-  const float toNdcX = 2.0f / static_cast<float>(viewport[2]);
-  const float toNdcY = 2.0f / static_cast<float>(viewport[3]);
-  const float z = raster[2] * 2.0f - 1.0f;  // back to the raster depth exactly
   // glBitmap's placement: the lower left corner at floor(raster - origin), with the small
   // bias Mesa adds, and the advance summed in floats.
   constexpr float kBias = 0.0001f;
+  Placement placed[kTextCapacity];
+  int count = 0;
+  int left = INT_MAX, bottom = INT_MAX, right = INT_MIN, top = INT_MIN;
   float x = raster[0];
   const float y = raster[1];
-  int vertexCount = 0;
   for (int i = 0; i < length; ++i) {
     const int code = static_cast<unsigned char>(text[i]) - kFirstCode;
     if (code < 0 || code >= kGlyphCount) continue;  // glCallLists found no list there
-    const AtlasGlyph& g = atlas[code];
+    const Glyph& g = glyphs[code];
     if (g.width > 0) {
-      const float left = std::floor(x + kBias - g.xOrigin) - static_cast<float>(viewport[0]);
-      const float bottom = std::floor(y + kBias - g.yOrigin) - static_cast<float>(viewport[1]);
-      const float x0 = left * toNdcX - 1.0f, x1 = (left + static_cast<float>(g.width)) * toNdcX - 1.0f;
-      const float y0 = bottom * toNdcY - 1.0f, y1 = (bottom + static_cast<float>(g.height)) * toNdcY - 1.0f;
-      const GLfloat quad[6][5] = {{x0, y0, z, g.s0, g.t0}, {x1, y0, z, g.s1, g.t0},
-                                  {x1, y1, z, g.s1, g.t1}, {x0, y0, z, g.s0, g.t0},
-                                  {x1, y1, z, g.s1, g.t1}, {x0, y1, z, g.s0, g.t1}};
-      for (const GLfloat* v : quad) {
-        GLfloat* p = &positions[vertexCount * 3];
-        GLfloat* t = &texCoords[vertexCount * 2];
-        p[0] = v[0], p[1] = v[1], p[2] = v[2], t[0] = v[3], t[1] = v[4];
-        ++vertexCount;
-      }
+      const int gx = static_cast<int>(std::floor(x + kBias - g.xOrigin)) - viewport[0];
+      const int gy = static_cast<int>(std::floor(y + kBias - g.yOrigin)) - viewport[1];
+      placed[count++] = {code, gx, gy};
+      left = std::min(left, gx), right = std::max(right, gx + g.width);
+      bottom = std::min(bottom, gy), top = std::max(top, gy + g.height);
     }
     x += g.advance;
   }
-  if (vertexCount == 0) return;
+  // Only the part inside the viewport is drawn, as the per-glyph quads were clipped to it;
+  // this also keeps the mask no larger than the window.
+  left = std::max(left, 0), bottom = std::max(bottom, 0);
+  right = std::min(right, static_cast<int>(viewport[2]));
+  top = std::min(top, static_cast<int>(viewport[3]));
+  if (count == 0 || left >= right || bottom >= top) return;
+
+  // The line's ink in one mask; glyphs that overlap both set their pixels, as the bitmaps do.
+  const int width = right - left, height = top - bottom;
+  lineInk.assign(static_cast<std::size_t>(width * height), 0);
+  for (int k = 0; k < count; ++k) {
+    const Glyph& g = glyphs[placed[k].code];
+    const int firstCol = std::max(0, left - placed[k].left);
+    const int endCol = std::min(g.width, right - placed[k].left);
+    for (int row = 0; row < g.height; ++row) {
+      const int y = placed[k].bottom + row;
+      if (y < bottom || y >= top) continue;
+      const GLubyte* from = &g.ink[static_cast<std::size_t>(row * g.width)];
+      GLubyte* to = &lineInk[static_cast<std::size_t>((y - bottom) * width)];
+      for (int col = firstCol; col < endCol; ++col) to[placed[k].left - left + col] |= from[col];
+    }
+  }
 
   // Bitmap fragments take the raster colour and depth and pass the caller's depth test;
   // the texture only says which pixels are ink. The overlay is drawn untextured by the
@@ -165,7 +178,18 @@ void printOverlay(const char* format, ...) {
   // bound, and the text stays white over every frame rather than taking that picture's tint.
   glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT |
                GL_TRANSFORM_BIT | GL_POLYGON_BIT);
-  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  LineTexture& line = lineTextures[nextLineTexture];
+  nextLineTexture = (nextLineTexture + 1) % kLineTextures;
+  bindLineTexture(line, width, height);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_ALPHA, GL_UNSIGNED_BYTE,
+                  lineInk.data());
+  glPopClientAttrib();
+
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -177,28 +201,40 @@ void printOverlay(const char* format, ...) {
   glDisable(GL_BLEND);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, atlasTexture);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);  // alpha = colour alpha × ink
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.0f);
   glColor4fv(colour);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, positions);
-  glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-  glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+
+  // Window pixels to normalised device coordinates under identity matrices. The quad's edges
+  // fall on whole pixels, half a pixel from any pixel centre, so rounding here can't move them.
+  const float toNdcX = 2.0f / static_cast<float>(viewport[2]);
+  const float toNdcY = 2.0f / static_cast<float>(viewport[3]);
+  const float x0 = static_cast<float>(left) * toNdcX - 1.0f;
+  const float x1 = static_cast<float>(right) * toNdcX - 1.0f;
+  const float y0 = static_cast<float>(bottom) * toNdcY - 1.0f;
+  const float y1 = static_cast<float>(top) * toNdcY - 1.0f;
+  const float z = raster[2] * 2.0f - 1.0f;  // back to the raster depth exactly
+  const float s1 = static_cast<float>(width) / static_cast<float>(line.width);
+  const float t1 = static_cast<float>(height) / static_cast<float>(line.height);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f); glVertex3f(x0, y0, z);
+  glTexCoord2f(s1, 0.0f); glVertex3f(x1, y0, z);
+  glTexCoord2f(s1, t1); glVertex3f(x1, y1, z);
+  glTexCoord2f(0.0f, t1); glVertex3f(x0, y1, z);
+  glEnd();
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
-  glPopClientAttrib();
   glPopAttrib();
 }
 
 void deleteOverlayFont() {
-  // Deleting again must not touch a texture that has since been given the same name.
-  if (atlasTexture == 0) return;
-  glDeleteTextures(1, &atlasTexture);
-  atlasTexture = 0;
+  // Deleting again must not touch textures that have since been given the same names.
+  if (!fontBuilt) return;
+  for (LineTexture& line : lineTextures) {
+    glDeleteTextures(1, &line.name);
+    line = LineTexture{};
+  }
+  fontBuilt = false;
 }

@@ -1,4 +1,4 @@
-// Bitmap-font text over the scene: the glyphs of the codes 32..127 in one texture.
+// Bitmap-font text over the scene: the glyphs of the codes 32..127, each line drawn as one quad.
 #pragma once
 
 #include <GL/gl.h>

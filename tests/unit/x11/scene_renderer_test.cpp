@@ -321,18 +321,14 @@ TEST_F(SceneRendererTest, DrawsTheOverlayThenGroundLinesThenEveryBoxAndSphere) {
   scene.planes[4].PFpathLength = 2;  // a stored route of two segments
   scene.planes[4].pathX[2] = 1, scene.planes[4].pathX[1] = 2, scene.planes[4].pathX[0] = 3;
 
-  std::size_t characters = 0;
-  for (const auto& line : testsupport::overlayLines(shown)) characters += line.text.size();
   constexpr std::size_t kBoxes = kBlockCount + 1 + kCrateCount + 2 * kPlaneCount + 1 +
                                  kShedCount * kShedBoxCount;
   static_assert(kBoxes == 159);
   const auto frame = wholeFrame();
   const auto order = runs(frame);
   ASSERT_EQ(order.size(), 3u);
-  // The glyphs within the window, two triangles each.
-  EXPECT_EQ(order[0].first, GLenum(GL_POLYGON_TOKEN));
-  EXPECT_GT(order[0].second, 2 * characters / 3);
-  EXPECT_EQ(order[0].second % 2, 0u);
+  // The overlay's three lines, one quad each (two triangles), cut to the window beforehand.
+  EXPECT_EQ(order[0], std::make_pair(GLenum(GL_POLYGON_TOKEN), std::size_t(3 * 2)));
   EXPECT_EQ(order[1], std::make_pair(GLenum(GL_LINE_TOKEN), std::size_t(3 + 162 + 2)));
   EXPECT_EQ(order[2], std::make_pair(GLenum(GL_POLYGON_TOKEN), kBoxes * 12 + 33 * 80));
 
