@@ -1,8 +1,8 @@
 // The show's frame (runFrame, as the loop runs it) under llvmpipe, next to its floor: one
 // physics step plus a minimal GL replay of the same draw calls and the swap.
 // Beside it, the same frames with the overlay printed one glBitmap per character through display
-// lists (the way it used to be drawn), through the glyph texture and left out, interleaved, as
-// medians.
+// lists (the way it used to be drawn), through the overlay font (one textured quad a line) and
+// left out, interleaved, as medians.
 // Runs on a private X server (VANTOREL_TEST_DISPLAY=:N uses a given one; give it a screen of
 // at least 1920 x 1080 for the large size).
 #include <benchmark/benchmark.h>
@@ -255,18 +255,32 @@ void BM_FrameAndFloor(benchmark::State& state) {
   if (!overlay) buildOverlayFont();
 }
 
+// Where one frame's time went, in milliseconds.
+struct FramePhases {
+  double step = 0;        // flight, autopilots and the engine step
+  double issue = 0;       // clearing and issuing the drawing, on this thread
+  double rasterSwap = 0;  // the swap, which waits for the renderer to finish the frame
+  double total() const { return step + issue + rasterSwap; }
+};
+
 // The show's frame without the pacing and the keys (no sleep either way): flight, autopilots,
 // step, drawing, swap. With glyphBitmaps the overlay's lines go through the bitmap lists and
-// the glyph texture font is absent, so renderFrame prints nothing itself.
-void showFrame(const testsupport::BitmapFontReference* glyphBitmaps, platform::DeviceContext dc) {
+// the overlay font is absent, so renderFrame prints nothing itself.
+FramePhases showFrame(const testsupport::BitmapFontReference* glyphBitmaps,
+                      platform::DeviceContext dc) {
+  const auto t0 = Clock::now();
   updateFlight(pacing.fpsNow);
   runAutopilots();
   simulationStep();
+  const auto t1 = Clock::now();
   beginGlFrame();
   const OverlayReadings readings = currentOverlayReadings();
   if (glyphBitmaps) testsupport::printOverlayLinesBy(*glyphBitmaps, readings);
   renderFrame(readings);
+  const auto t2 = Clock::now();
   platform::swapBuffers(dc);
+  const auto t3 = Clock::now();
+  return {millisecondsBetween(t0, t1), millisecondsBetween(t1, t2), millisecondsBetween(t2, t3)};
 }
 
 double median(std::vector<double> v) {
@@ -276,12 +290,13 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// The frame with the overlay through glyph bitmaps, through the glyph texture and, for the
-// floor, without an overlay, in short rotating blocks (the font is deleted and built between
-// them, untimed; a block's first frame is left out). Reported time: one round of the three
-// blocks; the medians of all frames; ratio = the median over the rounds of the texture
-// block's median / the bitmap block's, which keeps a shared machine's load swings, slower than
-// a round, out of it. Argument: size index.
+// The frame with the overlay through glyph bitmaps (the way it used to be drawn), through the
+// overlay font and, for the floor, without an overlay, in short rotating blocks (the font is
+// deleted and built between them, untimed; a block's first frame is left out). Reported time:
+// one round of the three blocks; the medians of all frames, and of each phase of the frame
+// for the bitmaps and the font; ratio = the median over the rounds of the font block's median
+// / the bitmap block's, which keeps a shared machine's load swings, slower than a round, out
+// of it. Argument: size index.
 void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
   auto* context = stageFor(static_cast<int>(state.range(0)));
   if (!context) return state.SkipWithError("no GL context");
@@ -291,6 +306,7 @@ void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
   enum Overlay { kBitmaps, kTexture, kNone, kOverlays };
   constexpr int kBlock = 6;
   std::vector<double> times[kOverlays], roundRatios;
+  std::vector<double> steps[kOverlays], issues[kOverlays], rasterSwaps[kOverlays];
   int first = 0;
   for (auto _ : state) {
     double roundTime = 0;
@@ -299,10 +315,12 @@ void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
       const int overlay = (first + pass) % kOverlays;
       if (overlay != kTexture) deleteOverlayFont();
       for (int i = 0; i < kBlock; ++i) {
-        const auto t0 = Clock::now();
-        showFrame(overlay == kBitmaps ? &glyphBitmaps : nullptr, dc);
-        const double ms = millisecondsBetween(t0, Clock::now());
+        const FramePhases phases = showFrame(overlay == kBitmaps ? &glyphBitmaps : nullptr, dc);
+        const double ms = phases.total();
         if (i == 0) continue;
+        steps[overlay].push_back(phases.step);
+        issues[overlay].push_back(phases.issue);
+        rasterSwaps[overlay].push_back(phases.rasterSwap);
         block[overlay].push_back(ms);
         times[overlay].push_back(ms);
         roundTime += ms;
@@ -317,6 +335,13 @@ void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
   state.counters["texture_ms"] = median(times[kTexture]);
   state.counters["no_overlay_ms"] = median(times[kNone]);
   state.counters["ratio"] = median(roundRatios);
+  const char* names[] = {"bitmaps", "texture"};
+  for (int overlay : {kBitmaps, kTexture}) {
+    const std::string name = names[overlay];
+    state.counters[name + "_step_ms"] = median(steps[overlay]);
+    state.counters[name + "_issue_ms"] = median(issues[overlay]);
+    state.counters[name + "_raster_swap_ms"] = median(rasterSwaps[overlay]);
+  }
   state.SetLabel(std::to_string(context->width()) + "x" + std::to_string(context->height()));
 }
 
@@ -328,7 +353,7 @@ BENCHMARK(BM_OverlayBitmapsVsTexture)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(10);
 
-// The overlay's three lines through the glyph texture alone on a cleared frame, finished, and
+// The overlay's three lines through the overlay font alone on a cleared frame, finished, and
 // the same without them: the issuing thread's CPU time (the CPU column) of the two, apart, is
 // what printing the overlay costs the frame. Arguments: size index, lines printed.
 void BM_OverlayLines(benchmark::State& state) {
