@@ -290,8 +290,9 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// The frame with the overlay through glyph bitmaps (the way it used to be drawn), through the
-// overlay font and, for the floor, without an overlay, in short rotating blocks (the font is
+// The frame as it used to be drawn (the overlay through glyph bitmaps, every box and sphere
+// sent whether the camera shows it or not), as it is drawn now (through the overlay font,
+// skipping what the camera can't show) and, for the floor, without an overlay, in short rotating blocks (the font is
 // deleted and built between them, untimed; a block's first frame is left out). Reported time:
 // one round of the three blocks; the medians of all frames, and of each phase of the frame
 // for the bitmaps and the font; ratio = the median over the rounds of the font block's median
@@ -306,6 +307,7 @@ void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
   enum Overlay { kBitmaps, kTexture, kNone, kOverlays };
   constexpr int kBlock = 6;
   std::vector<double> times[kOverlays], roundRatios;
+  std::vector<double> skipped;
   std::vector<double> steps[kOverlays], issues[kOverlays], rasterSwaps[kOverlays];
   int first = 0;
   for (auto _ : state) {
@@ -314,10 +316,12 @@ void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
     for (int pass = 0; pass < kOverlays; ++pass) {
       const int overlay = (first + pass) % kOverlays;
       if (overlay != kTexture) deleteOverlayFont();
+      view.skipUnseen = overlay != kBitmaps;
       for (int i = 0; i < kBlock; ++i) {
         const FramePhases phases = showFrame(overlay == kBitmaps ? &glyphBitmaps : nullptr, dc);
         const double ms = phases.total();
         if (i == 0) continue;
+        if (overlay == kTexture) skipped.push_back(view.unseenSkipped);
         steps[overlay].push_back(phases.step);
         issues[overlay].push_back(phases.issue);
         rasterSwaps[overlay].push_back(phases.rasterSwap);
@@ -335,6 +339,8 @@ void BM_OverlayBitmapsVsTexture(benchmark::State& state) {
   state.counters["texture_ms"] = median(times[kTexture]);
   state.counters["no_overlay_ms"] = median(times[kNone]);
   state.counters["ratio"] = median(roundRatios);
+  state.counters["unseen_skipped"] = median(skipped);
+  view.skipUnseen = true;
   const char* names[] = {"bitmaps", "texture"};
   for (int overlay : {kBitmaps, kTexture}) {
     const std::string name = names[overlay];

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 #include "gl/build_flavour.h"
 #include "physics/scene.h"
@@ -170,6 +171,28 @@ void drawTexturedBox(const dReal* sides) {
   glTexCoord2f(1.0f, 1.0f); glVertex3f(-hx, hy, hz);
   glTexCoord2f(0.0f, 1.0f); glVertex3f(-hx, hy, -hz);
   glEnd();
+}
+
+// The last colour and normal of the plain box's bottom fan, the last texture coordinate of the
+// textured box's last face.
+void leaveBoxState() {
+  if (kTextured) {
+    glTexCoord2f(0.0f, 1.0f);
+  } else {
+    glNormal3f(0.0f, 0.0f, -1.0f);
+    glColor3f(0.3f, 0.3f, 0.0f);
+  }
+}
+
+// The sphere list's last vertex is its last face's first corner, whatever the subdivision
+// (each split face ends on its third point, the corner passed last); its last face colour is
+// set when the list starts that face.
+void leaveSphereState() {
+  constexpr int kLastFace = static_cast<int>(std::size(icosahedronFaces)) - 1;
+  glShadeModel(GL_SMOOTH);
+  glNormal3fv(icosahedronVertices[icosahedronFaces[kLastFace][0]]);
+  if (!kTextured) glColor3fv(kFaceColours[kLastFace % 3]);
+  glDisable(GL_NORMALIZE);
 }
 
 // The unit sphere scaled to radius at the pose. The scale shortens the normals, so

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <iterator>
 
 #include "gl/build_flavour.h"
@@ -13,6 +14,7 @@
 #include "physics/flight_control.h"
 #include "physics/scene.h"
 #include "render/primitives.h"
+#include "render/view_volume.h"
 
 
 namespace {
@@ -27,22 +29,52 @@ void bindTexture(GLuint texture) {
   if (kTextured) glBindTexture(GL_TEXTURE_2D, texture);
 }
 
+// What the frame's camera can show, from the matrices in force once it is applied.
+ViewVolume currentViewVolume() {
+  GLfloat projection[16], modelview[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  return ViewVolume::fromMatrices(projection, modelview);
+}
+
+bool sendable(const ViewVolume& volume, const dReal* centre, double radius) {
+  if (!view.skipUnseen || volume.mayShow(centre, radius)) return true;
+  ++view.unseenSkipped;
+  return false;
+}
+
+// A box centred at its position, posed and sized as given, or only the state it would leave.
+void drawBoxIn(const ViewVolume& volume, const dReal* position, const dReal* rotation,
+               const dReal* sides) {
+  const double halfDiagonal =
+      0.5 * std::sqrt(static_cast<double>(sides[0]) * sides[0] +
+                      static_cast<double>(sides[1]) * sides[1] +
+                      static_cast<double>(sides[2]) * sides[2]);
+  if (sendable(volume, position, halfDiagonal)) drawBoxAt(position, rotation, sides);
+  else leaveBoxState();
+}
+
 // A box whose size and pose both come from its geom (tower blocks, billboard).
-void drawGeomBox(dGeomID geom) {
+void drawGeomBox(const ViewVolume& volume, dGeomID geom) {
   dVector3 sides;
   dGeomBoxGetLengths(geom, sides);
-  drawBoxAt(dGeomGetPosition(geom), dGeomGetRotation(geom), sides);
+  drawBoxIn(volume, dGeomGetPosition(geom), dGeomGetRotation(geom), sides);
 }
 
 // A box sized by its geom and posed by its body (crates, plane boxes, tall box, sheds).
-void drawBodyBox(dBodyID body, dGeomID geom) {
+void drawBodyBox(const ViewVolume& volume, dBodyID body, dGeomID geom) {
   dVector3 sides;
   dGeomBoxGetLengths(geom, sides);
-  drawBoxAt(dBodyGetPosition(body), dBodyGetRotation(body), sides);
+  drawBoxIn(volume, dBodyGetPosition(body), dBodyGetRotation(body), sides);
 }
 
-void drawGeomSphere(dGeomID geom) {
-  drawSphereAt(dGeomGetPosition(geom), dGeomGetRotation(geom), dGeomSphereGetRadius(geom));
+void drawGeomSphere(const ViewVolume& volume, dGeomID geom) {
+  const dReal* position = dGeomGetPosition(geom);
+  const dReal radius = dGeomSphereGetRadius(geom);
+  if (sendable(volume, position, static_cast<double>(radius)))
+    drawSphereAt(position, dGeomGetRotation(geom), radius);
+  else
+    leaveSphereState();
 }
 
 // The three lines sit at distance 1 in front of the eye, under the frame's translation by
@@ -110,6 +142,8 @@ bool renderFrame(const OverlayReadings& readings) {
 
   printOverlayLines(readings, ball, ballVelocity);
   applyCamera(fuselage);
+  const ViewVolume volume = currentViewVolume();
+  view.unseenSkipped = 0;
 
   if (kTextured) {
     bindTexture(textures.texMap);
@@ -122,36 +156,36 @@ bool renderFrame(const OverlayReadings& readings) {
 
   for (dGeomID block : scene.blockGeoms) {
     bindTexture(textures.texInfo[kBlockTexture]);
-    drawGeomBox(block);
+    drawGeomBox(volume, block);
   }
 
   bindTexture(textures.texBb1);
-  drawGeomBox(scene.billboardGeom);
+  drawGeomBox(volume, scene.billboardGeom);
 
   for (int i = 0; i < kCrateCount; ++i) {
     // A crate the engine has put to rest shows the low-resolution picture.
     if (kTextured)
       bindTexture(dBodyIsEnabled(scene.crates[i].body) ? textures.texInfo[i % kCrateTextureCount]
                                                        : textures.texLowres);
-    drawBodyBox(scene.crates[i].body, scene.crates[i].geom);
+    drawBodyBox(volume, scene.crates[i].body, scene.crates[i].geom);
   }
 
   bindTexture(textures.texPac);
   for (const Plane& plane : scene.planes) {
-    drawGeomSphere(plane.tailGeom);
-    drawGeomSphere(plane.leftTipGeom);
-    drawGeomSphere(plane.rightTipGeom);
-    if (plane.projectileCount > 0) drawGeomSphere(plane.projectileGeom);
-    drawBodyBox(plane.fuselageBody, plane.fuselageGeom);
-    drawBodyBox(plane.wingBody, plane.wingGeom);
+    drawGeomSphere(volume, plane.tailGeom);
+    drawGeomSphere(volume, plane.leftTipGeom);
+    drawGeomSphere(volume, plane.rightTipGeom);
+    if (plane.projectileCount > 0) drawGeomSphere(volume, plane.projectileGeom);
+    drawBodyBox(volume, plane.fuselageBody, plane.fuselageGeom);
+    drawBodyBox(volume, plane.wingBody, plane.wingGeom);
   }
 
   bindTexture(textures.texPac);
-  drawBodyBox(scene.tallBoxBody, scene.tallBoxGeom);
+  drawBodyBox(volume, scene.tallBoxBody, scene.tallBoxGeom);
 
   // No texture is bound for the sheds: they keep the planes' picture.
   for (const auto& shed : scene.sheds)
-    for (const BodyGeom& box : shed) drawBodyBox(box.body, box.geom);
+    for (const BodyGeom& box : shed) drawBodyBox(volume, box.body, box.geom);
 
   return true;
 }

@@ -10,6 +10,7 @@
 #include "gl/overlay_font.h"
 #include "physics/flight_control.h"
 #include "physics/scene.h"
+#include "render/primitives.h"
 #include "render/scene_renderer.h"
 
 namespace testsupport {
@@ -44,13 +45,17 @@ inline void printOverlayLinesBy(const BitmapFontReference& glyphs, const Overlay
   }
 }
 
-// The reference a frame is compared with: the lines through glyph bitmaps, then the frame with
-// the overlay font deleted (so it prints nothing itself); the font is built again after it.
+// The reference a frame is compared with, drawn as frames used to be: the lines through glyph
+// bitmaps, then the frame with the overlay font deleted (so it prints nothing itself) and every
+// box and sphere sent, seen or not; the font is built again after it.
 inline void renderFrameWithGlyphBitmaps(const BitmapFontReference& glyphs,
                                         const OverlayReadings& shown) {
   printOverlayLinesBy(glyphs, shown);
   deleteOverlayFont();
+  const bool skipUnseen = view.skipUnseen;
+  view.skipUnseen = false;
   renderFrame(shown);
+  view.skipUnseen = skipUnseen;
   buildOverlayFont();
 }
 

@@ -20,6 +20,7 @@
 #include "gl/overlay_font.h"
 #include "gl_feedback.h"
 #include "overlay_lines.h"
+#include "navigation/autopilot.h"
 #include "physics/flight_control.h"
 #include "physics/random.h"
 #include "physics/scene.h"
@@ -169,34 +170,62 @@ TEST_F(WideSceneRendererTest, OverlayPrintsTheThreeLinesInTheirFormats) {
 
 }
 
-// The overlay is drawn as the glyph bitmaps it was made from would draw it: over a sequence
-// of frames of a flight from a fixed seed, through every camera mode, colour and depth equal
-// byte for byte those of frames whose overlay was printed by glBitmap.
-TEST_F(SceneRendererTest, FramesEqualThoseWithTheOverlayDrawnByGlyphBitmaps) {
+// The current values a frame leaves for the next one's overlay and first boxes.
+struct CurrentValues {
+  std::array<float, 4> colour{}, normal{}, texCoord{};
+  bool operator==(const CurrentValues& o) const {
+    return colour == o.colour && normal == o.normal && texCoord == o.texCoord;
+  }
+};
+CurrentValues currentValues() {
+  CurrentValues v;
+  glGetFloatv(GL_CURRENT_COLOR, v.colour.data());
+  glGetFloatv(GL_CURRENT_NORMAL, v.normal.data());
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, v.texCoord.data());
+  return v;
+}
+void setCurrentValues(const CurrentValues& v) {
+  glColor4fv(v.colour.data());
+  glNormal3fv(v.normal.data());
+  glTexCoord4fv(v.texCoord.data());
+}
+
+// Frames come out as they used to be drawn, with the overlay printed by glBitmap and every box
+// and sphere sent: over a flight from a fixed seed with the autopilots on, through every
+// camera mode, colour and depth equal byte for byte, and so do the current values each frame
+// leaves for the next. The flight is long enough for the camera to leave objects out.
+TEST_F(SceneRendererTest, FramesEqualThoseDrawnAsTheyUsedToBe) {
   const testsupport::BitmapFontReference reference;
   const auto readColourAndDepth = [this] {
     std::vector<std::uint32_t> depth(static_cast<std::size_t>(width * height));
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
     return std::make_pair(context->readBackBuffer(), depth);
   };
-  for (int frame = 0; frame < 10; ++frame) {
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = true;
+  int framesSkipping = 0;
+  for (int frame = 0; frame < 60; ++frame) {
     SCOPED_TRACE(testing::Message() << "frame " << frame);
     view.cameraMode = 1 + frame % 5;
     shown.fpsNow = 30.0f + static_cast<float>(frame) * 1.37f;
-    const auto colourBefore = currentColour();
+    const CurrentValues before = currentValues();
 
-    // The reference: the three lines through the glyph bitmaps, then the frame without a font.
     startFrame();
     testsupport::renderFrameWithGlyphBitmaps(reference, shown);
     const auto expected = readColourAndDepth();
+    const CurrentValues expectedAfter = currentValues();
 
-    glColor4fv(colourBefore.data());
+    setCurrentValues(before);
     drawFrame();
     const auto actual = readColourAndDepth();
     EXPECT_TRUE(actual.first == expected.first) << "colour differs";
     EXPECT_TRUE(actual.second == expected.second) << "depth differs";
+    EXPECT_TRUE(currentValues() == expectedAfter) << "the values left for the next frame differ";
+    if (view.unseenSkipped > 0) ++framesSkipping;
+    runAutopilots();
     simulationStep();
   }
+  EXPECT_GT(framesSkipping, 30);
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
 }
 
 TEST_F(SceneRendererTest, NoOverlayWhenTheViewIsNarrowerThanAboutOnePointOhEightSix) {

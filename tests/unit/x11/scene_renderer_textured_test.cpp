@@ -18,6 +18,7 @@
 #include "gl/image_texture.h"
 #include "gl/overlay_font.h"
 #include "gl_feedback.h"
+#include "navigation/autopilot.h"
 #include "overlay_lines.h"
 #include "physics/random.h"
 #include "physics/flight_control.h"
@@ -135,11 +136,13 @@ TEST_F(TexturedSceneRendererTest, OverlayStaysWhiteBecauseNothingSetsAColour) {
   }
 }
 
-// The textured build's frames with the real pictures: over a flight from a fixed seed through
-// every camera mode, colour and depth equal byte for byte those of frames whose overlay was
-// printed by glBitmap with texturing off: the overlay stays white, untinted by the picture the
-// last shed box left bound, and nothing else in the frame changes.
-TEST(TexturedFramesTest, EqualThoseWithTheOverlayDrawnByGlyphBitmaps) {
+// The textured build's frames with the real pictures: over a flight from a fixed seed with the
+// autopilots on, through every camera mode, colour and depth equal byte for byte those of
+// frames drawn as they used to be, every box and sphere sent and the overlay printed by
+// glBitmap with texturing off: the overlay stays white, untinted by the picture the last shed
+// box left bound, and nothing else in the frame changes; nor do the values each frame leaves
+// current for the next.
+TEST(TexturedFramesTest, EqualThoseDrawnAsTheyUsedToBe) {
   constexpr int kW = 320, kH = 240;
   testsupport::GlTestContext context(kW, kH);
   ASSERT_TRUE(context.ok());
@@ -163,31 +166,47 @@ TEST(TexturedFramesTest, EqualThoseWithTheOverlayDrawnByGlyphBitmaps) {
     glReadPixels(0, 0, kW, kH, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
     return std::make_pair(context.readBackBuffer(), depth);
   };
-  for (int frame = 0; frame < 10; ++frame) {
+  // The values a frame leaves current for the next one's overlay and boxes.
+  const auto currentValues = [] {
+    std::array<GLfloat, 12> v{};
+    glGetFloatv(GL_CURRENT_COLOR, &v[0]);
+    glGetFloatv(GL_CURRENT_NORMAL, &v[4]);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, &v[8]);
+    return v;
+  };
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = true;
+  int framesSkipping = 0;
+  for (int frame = 0; frame < 60; ++frame) {
     SCOPED_TRACE(testing::Message() << "frame " << frame);
     view.cameraMode = 1 + frame % 5;
-    GLfloat colour[4], texCoord[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord);
+    const auto before = currentValues();
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
 
-    // The reference: the three lines through the glyph bitmaps, then the frame without a font.
+    // The reference, drawn as frames used to be: the three lines through the glyph bitmaps,
+    // then the frame without a font, every box and sphere sent.
     startFrame();
     testsupport::renderFrameWithGlyphBitmaps(reference, shown);
     const auto expected = readColourAndDepth();
+    const auto expectedAfter = currentValues();
 
-    // The same frame through the glyph texture, from the state the previous frame left.
-    glColor4fv(colour);
-    glTexCoord4fv(texCoord);
+    // The same frame as it is drawn now, from the state the previous frame left.
+    glColor4fv(&before[0]);
+    glNormal3fv(&before[4]);
+    glTexCoord4fv(&before[8]);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     startFrame();
     renderFrame(shown);
     const auto actual = readColourAndDepth();
     EXPECT_TRUE(actual.first == expected.first) << "colour differs";
     EXPECT_TRUE(actual.second == expected.second) << "depth differs";
+    EXPECT_TRUE(currentValues() == expectedAfter) << "the values left for the next frame differ";
+    if (view.unseenSkipped > 0) ++framesSkipping;
+    runAutopilots();
     simulationStep();
   }
+  EXPECT_GT(framesSkipping, 30);
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = false;
   deleteOverlayFont();
   destroyWorld();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
