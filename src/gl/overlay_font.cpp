@@ -107,6 +107,51 @@ void bindLineTexture(LineTexture& line, int width, int height) {
 
 }  // namespace
 
+namespace {
+
+// The state printing changes, saved and put back value by value: only what differed is set
+// again, so the frame's drawing after the overlay finds its state as it left it.
+class PrintingState {
+ public:
+  PrintingState() {
+    for (int i = 0; i < kSwitches; ++i) enabled_[i] = glIsEnabled(kSwitchNames[i]);
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode_);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode_);
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc_);
+    glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef_);
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode_);
+    glGetFloatv(GL_CURRENT_COLOR, colour_);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord_);
+  }
+  ~PrintingState() {
+    for (int i = 0; i < kSwitches; ++i)
+      if (glIsEnabled(kSwitchNames[i]) != enabled_[i])
+        enabled_[i] ? glEnable(kSwitchNames[i]) : glDisable(kSwitchNames[i]);
+    if (polygonMode_[0] != GL_FILL) glPolygonMode(GL_FRONT, static_cast<GLenum>(polygonMode_[0]));
+    if (polygonMode_[1] != GL_FILL) glPolygonMode(GL_BACK, static_cast<GLenum>(polygonMode_[1]));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture_));
+    if (envMode_ != GL_MODULATE) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode_);
+    if (alphaFunc_ != GL_GREATER || alphaRef_ != 0.0f)
+      glAlphaFunc(static_cast<GLenum>(alphaFunc_), alphaRef_);
+    glMatrixMode(static_cast<GLenum>(matrixMode_));
+    glColor4fv(colour_);
+    glTexCoord4fv(texCoord_);
+  }
+  PrintingState(const PrintingState&) = delete;
+  PrintingState& operator=(const PrintingState&) = delete;
+
+ private:
+  static constexpr int kSwitches = 5;
+  static constexpr GLenum kSwitchNames[kSwitches] = {GL_LIGHTING, GL_CULL_FACE, GL_BLEND,
+                                                     GL_TEXTURE_2D, GL_ALPHA_TEST};
+  GLboolean enabled_[kSwitches] = {};
+  GLint polygonMode_[2] = {}, texture_ = 0, envMode_ = 0, alphaFunc_ = 0, matrixMode_ = 0;
+  GLfloat alphaRef_ = 0, colour_[4] = {}, texCoord_[4] = {};
+};
+
+}  // namespace
+
 // Formats into the 256-byte buffer; a longer line is cut to 255 characters rather than
 // written past it. Like glBitmap, an invalid raster position draws nothing; unlike it, the
 // raster position is left where the caller put it.
@@ -176,8 +221,7 @@ void printOverlay(const char* format, ...) {
   // the texture only says which pixels are ink. The overlay is drawn untextured by the
   // scene's pictures: the textured build leaves texturing on with the last shed box's picture
   // bound, and the text stays white over every frame rather than taking that picture's tint.
-  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT |
-               GL_TRANSFORM_BIT | GL_POLYGON_BIT);
+  const PrintingState saved;
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   LineTexture& line = lineTextures[nextLineTexture];
   nextLineTexture = (nextLineTexture + 1) % kLineTextures;
@@ -226,7 +270,6 @@ void printOverlay(const char* format, ...) {
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
-  glPopAttrib();
 }
 
 void deleteOverlayFont() {

@@ -89,13 +89,15 @@ Frame readFrame() {
 // GL state a caller may rely on across printing.
 struct StateSnapshot {
   std::array<GLfloat, 16> projection{}, modelview{}, texture{};
-  std::array<GLfloat, 4> colour{}, rasterPosition{}, rasterColour{};
+  std::array<GLfloat, 4> colour{}, rasterPosition{}, rasterColour{}, texCoord{};
+  GLfloat alphaRef = 0;
   std::array<GLint, 12> integers{};
   std::array<GLboolean, 10> enabled{};
   bool operator==(const StateSnapshot& o) const {
     return projection == o.projection && modelview == o.modelview && texture == o.texture &&
            colour == o.colour && rasterPosition == o.rasterPosition &&
-           rasterColour == o.rasterColour && integers == o.integers && enabled == o.enabled;
+           rasterColour == o.rasterColour && texCoord == o.texCoord && alphaRef == o.alphaRef &&
+           integers == o.integers && enabled == o.enabled;
   }
 };
 StateSnapshot snapshot() {
@@ -106,6 +108,8 @@ StateSnapshot snapshot() {
   glGetFloatv(GL_CURRENT_COLOR, s.colour.data());
   glGetFloatv(GL_CURRENT_RASTER_POSITION, s.rasterPosition.data());
   glGetFloatv(GL_CURRENT_RASTER_COLOR, s.rasterColour.data());
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, s.texCoord.data());
+  glGetFloatv(GL_ALPHA_TEST_REF, &s.alphaRef);
   const GLenum integers[] = {GL_MATRIX_MODE,        GL_TEXTURE_BINDING_2D, GL_ALPHA_TEST_FUNC,
                              GL_TEXTURE_ENV_MODE,   GL_BLEND_SRC,          GL_BLEND_DST,
                              GL_POLYGON_MODE,       GL_UNPACK_ALIGNMENT,   GL_VERTEX_ARRAY_SIZE,
@@ -309,11 +313,27 @@ TEST_F(OverlayFontTest, PrintingLeavesTheCallersStateAsItWas) {
   glBindTexture(GL_TEXTURE_2D, picture);
   glEnable(GL_TEXTURE_2D);
   glMatrixMode(GL_PROJECTION);  // and a matrix mode other than the usual one
+  // Settings of everything printing sets, other than the ones it uses.
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glAlphaFunc(GL_LESS, 0.25f);
+  glEnable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glTexCoord4f(0.3f, 0.8f, 0.1f, 1.0f);
   start(10, 20, 0.5f, kWhite);
   const StateSnapshot before = snapshot();
   printOverlay("Sensing0[%d]", 1);
   EXPECT_TRUE(snapshot() == before);
+  GLint polygonMode[2] = {};
+  glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+  EXPECT_EQ(polygonMode[0], GL_LINE);
+  EXPECT_EQ(polygonMode[1], GL_LINE);
   EXPECT_GT(readFrame().inkPixels(), 20);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glAlphaFunc(GL_ALWAYS, 0.0f);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glDisable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &picture);

@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -90,7 +91,10 @@ class TexturedSceneRendererTest : public ::testing::Test {
         ADD_FAILURE() << "no lines or bitmaps in this build: token " << p.token;
       }
     }
-    // The overlay comes first: its three lines with the glyph texture, none of the pictures.
+    // A binding nothing is drawn with shows nothing: printing puts the caller's binding back.
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const auto& r) { return r.second == 0; }),
+               runs.end());
+    // The overlay comes first: its three lines with their own textures, none of the pictures.
     std::size_t overlayLines = 0;
     for (; overlayLines < runs.size() && runs[overlayLines].first < textures.texLowres; ++overlayLines)
       EXPECT_GT(runs[overlayLines].second, 0u);
