@@ -105,12 +105,9 @@ void bindLineTexture(LineTexture& line, int width, int height) {
                GL_UNSIGNED_BYTE, nullptr);
 }
 
-}  // namespace
-
-namespace {
-
-// The state printing changes, saved and put back value by value: only what differed is set
-// again, so the frame's drawing after the overlay finds its state as it left it.
+// The state printing changes, saved and put back value by value: switches and modes are set
+// again only where printing changed them, so the frame's drawing after the overlay finds its
+// state as it left it without every value of whole attribute groups being set anew.
 class PrintingState {
  public:
   PrintingState() {
