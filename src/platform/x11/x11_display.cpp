@@ -20,6 +20,7 @@ int onXError(Display* d, XErrorEvent* error) {
     ++state.trappedErrors;
     return 0;
   }
+  if (error->serial == state.unwaitedFocusRequest && error->error_code == BadMatch) return 0;
   // Not allowed to look at the event queue here: keep the error for reportHeldErrors().
   if (state.heldErrorCount < kHeldErrorCapacity)
     state.heldErrors[state.heldErrorCount] = {error->error_code, error->request_code,

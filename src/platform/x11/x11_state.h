@@ -44,6 +44,9 @@ struct X11State {
   // connections go on to them.
   XErrorHandler otherErrorHandler = nullptr;
   XIOErrorHandler otherIOErrorHandler = nullptr;
+  // The serial of the last focus request sent without waiting for its window to be mapped: its
+  // BadMatch (the window was hidden after all) is expected and not reported.
+  unsigned long unwaitedFocusRequest = 0;
 
   // Window classes, our windows, the message queue and the cursor (x11_window.cpp).
   std::map<std::string, WindowProcedure> classes;
@@ -54,6 +57,7 @@ struct X11State {
   Cursor blankCursor = 0;
   bool cursorHidden = false;
   bool blankingHeldOff = false;  // the server counts suspensions: each change is sent once
+  int screenSaverExtension = -1;  // whether the server has it: 1 or 0, -1 until asked
 
   // The held key that the server does not repeat (x11_keys.cpp).
   HeldKey unrepeatedKey;

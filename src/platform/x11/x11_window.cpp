@@ -169,6 +169,16 @@ void followHost(Display* d, const XEvent& event) {
   }
 }
 
+// Asked once, when the first window is made: asking waits for the server, which soon after
+// is busy mapping the window while we prepare the first frame.
+bool hasScreenSaverExtension(Display* d) {
+  if (x11State.screenSaverExtension < 0) {
+    int eventBase = 0, errorBase = 0;
+    x11State.screenSaverExtension = XScreenSaverQueryExtension(d, &eventBase, &errorBase) ? 1 : 0;
+  }
+  return x11State.screenSaverExtension == 1;
+}
+
 void setFullscreenHint(Display* d, Window w) {
   const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
   const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
@@ -212,14 +222,11 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
     return 0;
   if (style == WindowStyle::Child && parent == 0) return 0;
 
-  Window parentWindow = DefaultRootWindow(d);
+  Window parentWindow = parent != 0 ? static_cast<Window>(parent) : DefaultRootWindow(d);
   XWindowAttributes parentAttributes{};
-  if (parent != 0) {
-    x11::beginErrorTrap();
-    const Status ok = XGetWindowAttributes(d, static_cast<Window>(parent), &parentAttributes);
-    if (!x11::endErrorTrap() || !ok) return 0;  // the id names no window
-    parentWindow = static_cast<Window>(parent);
-  }
+  x11::beginErrorTrap();
+  const Status found = XGetWindowAttributes(d, parentWindow, &parentAttributes);
+  if (!x11::endErrorTrap() || !found) return 0;  // the id names no window
 
   GLXFBConfig config = x11::chooseWindowConfig(d);
   // A window the GL implementation can't render would crash it or take gigabytes later.
@@ -251,6 +258,9 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   record.config = config;
   record.width = width;
   record.height = height;
+  record.viewableOnMap = parentAttributes.map_state == IsViewable &&
+                         (parentAttributes.all_event_masks & SubstructureRedirectMask) == 0;
+  hasScreenSaverExtension(d);
   if (style == WindowStyle::Child) {
     // Hear of the host's size and visibility; our selection on another client's window is our
     // own and leaves the owner's alone (on one of ours it adds to what we already select).
@@ -325,7 +335,17 @@ void showWindow(WindowHandle window) {
   if (!record) return;
   const Window w = static_cast<Window>(window);
   XMapRaised(d, w);
-  // Wait until the window is viewable, so the focus can be given to it.
+  if (record->viewableOnMap) {
+    // The server maps the window before it handles the focus request, so neither needs a
+    // wait here: the server's work on the map (filling the window) overlaps ours on the first
+    // frame. Should the parent have been hidden since, the focus request's error is expected.
+    x11State.unwaitedFocusRequest = NextRequest(d);
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XFlush(d);
+    return;
+  }
+  // A window manager maps it, or its parent is hidden: wait until it is viewable, so the
+  // focus can be given to it.
   XEvent event;
   for (int i = 0; i < 200; ++i) {
     XWindowAttributes attributes;
@@ -486,8 +506,7 @@ void holdOffScreenBlanking(bool holdOff) {
   // The server counts suspensions: each change is sent once.
   if (!d || x11State.blankingHeldOff == holdOff) return;
   x11State.blankingHeldOff = holdOff;
-  int eventBase = 0, errorBase = 0;
-  if (XScreenSaverQueryExtension(d, &eventBase, &errorBase)) {
+  if (hasScreenSaverExtension(d)) {
     XScreenSaverSuspend(d, holdOff ? True : False);
     XFlush(d);
   }

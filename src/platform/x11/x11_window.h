@@ -20,6 +20,9 @@ struct WindowRecord {
   // minimised while the host is unmapped. 0 for other windows.
   Window host = 0;
   bool hostMapped = true;
+  // Mapping makes the window viewable at once: its parent was viewable when it was made and no
+  // window manager redirects maps on the parent.
+  bool viewableOnMap = false;
 };
 
 // The record of one of our windows; null for any other window.

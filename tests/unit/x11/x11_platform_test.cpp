@@ -274,6 +274,44 @@ TEST_F(X11PlatformTest, AChildFollowsItsHostsSizeAndVisibility) {
   takeMessages();
 }
 
+// Showing a window doesn't wait for the server to map it, yet the window is viewable and has
+// the focus for whatever the server handles next. A host hidden between the child's making and
+// its showing makes the focus request fail; that failure is expected, not an error to report.
+TEST_F(X11PlatformTest, AShownWindowHasTheFocusAndAHiddenHostIsNoError) {
+  Display* d = platform::x11::display();
+  const platform::WindowHandle second = platform::createWindow(
+      "VantorelX11Test", "second", platform::WindowStyle::Overlapped, 120, 80, 0);
+  ASSERT_NE(second, 0u);
+  platform::showWindow(second);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  EXPECT_EQ(focus, static_cast<Window>(second));
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(d, static_cast<Window>(second), &attributes));
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  platform::destroyWindow(second);
+
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  const Window host = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 80, 0, 0, 0);
+  XMapWindow(other, host);
+  XSync(other, False);
+  const platform::WindowHandle child = platform::createWindow(
+      "VantorelX11Test", "preview", platform::WindowStyle::Child, 100, 80, host);
+  ASSERT_NE(child, 0u);
+  XUnmapWindow(other, host);
+  XSync(other, False);
+  testing::internal::CaptureStderr();
+  platform::showWindow(child);
+  takeMessages();
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("X error"), std::string::npos);
+  platform::destroyWindow(child);
+  takeMessages();
+  XDestroyWindow(other, host);
+  XCloseDisplay(other);
+}
+
 TEST_F(X11PlatformTest, AnXErrorOutsideATrapIsReportedAndSurvived) {
   // GTK installs handlers of its own: ours must still hear of it.
   ASSERT_TRUE(platform::x11::ensureGtk());
