@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "platform/platform.h"
 
@@ -59,21 +58,15 @@ bool loadImageTexture(const char* folder, const char* path, GLuint* slot) {
   // GL takes its own copy of the bitmap.
   platform::releasePicture(pPicture);
 
-  // Blue, green, red, unused becomes red, green, blue, 255, in the bitmap's own memory.
-  const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < pixelCount; ++i) {
-    unsigned char* pixel = pBits + i * 4;
-    std::swap(pixel[0], pixel[2]);
-    pixel[3] = 255;
-  }
-
-  // Row 0 of the bitmap is the picture's bottom row, so t = 0 is the bottom edge. Internal
-  // format 3 keeps red, green and blue only.
+  // Row 0 of the bitmap is the picture's bottom row, so t = 0 is the bottom edge. The bitmap's
+  // pixels are blue, green, red, unused, which GL takes as they are (the BGRA extension is
+  // part of every OpenGL 1.1 we run on); internal format 3 keeps red, green and blue only, so
+  // the unused byte is never read.
   glGenTextures(1, slot);
   glBindTexture(GL_TEXTURE_2D, *slot);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pBits);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pBits);
 
   platform::deleteBitmap(bitmap);
   return true;
