@@ -65,17 +65,20 @@ long long monotonicNanoseconds() {
 
 // Starts programs in show mode (640 x 480, default settings) and times each from just before
 // the fork to the end of its first buffer swap, which the preloaded probe stamps before ending
-// the program. Home, settings and Mesa's shader cache live in a scratch folder.
+// the program. Home, settings, Mesa's shader cache and the decoded pictures live in a scratch
+// folder.
 class FirstFrameTimer {
  public:
   FirstFrameTimer()
-      : stamp_(home_.path() + "/first-frame"), shaderCache_(home_.path() + "/shader-cache") {
+      : stamp_(home_.path() + "/first-frame"),
+        shaderCache_(home_.path() + "/shader-cache"),
+        pictureCache_(home_.path() + "/cache") {
     const std::vector<std::string> own = {
         std::string("LD_PRELOAD=") + VANTOREL_FIRST_FRAME_PROBE,
         "VANTOREL_FIRST_FRAME_FILE=" + stamp_,
         "HOME=" + home_.path(),
         "XDG_CONFIG_HOME=" + home_.path() + "/config",
-        "XDG_CACHE_HOME=" + home_.path() + "/cache",
+        "XDG_CACHE_HOME=" + pictureCache_,
         "MESA_SHADER_CACHE_DIR=" + shaderCache_,
     };
     // The first of two same-named variables is the one a program sees: ours replace the
@@ -97,12 +100,15 @@ class FirstFrameTimer {
     double cpuMs = 0;  // the processor time the program took, all its threads
   };
 
-  // Starts the program once. With an empty cache it starts as it does the first time ever:
-  // Mesa compiles every shader the first frame needs. The processor time is the steadier
-  // figure when other work shares the machine.
-  Start start(const char* program, bool emptyShaderCache) {
+  // Starts the program once. With empty caches it starts as it does the first time ever:
+  // Mesa compiles every shader the first frame needs, and the textured build decodes every
+  // picture. The processor time is the steadier figure when other work shares the machine.
+  Start start(const char* program, bool emptyCaches) {
     std::remove(stamp_.c_str());
-    if (emptyShaderCache) std::filesystem::remove_all(shaderCache_);
+    if (emptyCaches) {
+      std::filesystem::remove_all(shaderCache_);
+      std::filesystem::remove_all(pictureCache_);
+    }
     char* arguments[] = {const_cast<char*>(program), const_cast<char*>("/s"), nullptr};
     const long long start = monotonicNanoseconds();
     const pid_t child = fork();
@@ -126,6 +132,7 @@ class FirstFrameTimer {
   testsupport::ScratchDir home_;
   std::string stamp_;
   std::string shaderCache_;
+  std::string pictureCache_;  // $XDG_CACHE_HOME, where the decoded pictures are kept
   std::vector<std::string> variables_;
   std::vector<char*> environment_;
 };
@@ -160,18 +167,19 @@ std::vector<TimedProgram> timedPrograms() {
 // machine's speed drifts from one minute to the next; the excess of each build over the floor
 // is taken within the iteration. The iteration time is the textured build's; the counters are
 // medians, of the time to the first frame and of the processor time each start took (steadier
-// while other work shares the machine). Argument 0 starts with the shader cache the previous
-// start left (after one untimed start that fills it); argument 1 empties it before every
-// start, as at the first start ever. (The files the cache then holds do not count the shaders
-// compiled: the probe ends the program before Mesa's writer thread has stored them all.)
+// while other work shares the machine). Argument 0 starts with the shader cache and decoded
+// pictures the previous start left (after one untimed start that fills them); argument 1
+// empties both before every start, as at the first start ever. (The files the shader cache
+// then holds do not count the shaders compiled: the probe ends the program before Mesa's
+// writer thread has stored them all.)
 void BM_FirstFrame(benchmark::State& state) {
   if (!testsupport::ensureTestDisplay()) return state.SkipWithError("no X server");
-  const bool emptyShaderCache = state.range(0) == 1;
-  state.SetLabel(emptyShaderCache ? "empty shader cache" : "warm shader cache");
+  const bool emptyCaches = state.range(0) == 1;
+  state.SetLabel(emptyCaches ? "empty caches" : "warm caches");
   const std::vector<TimedProgram> programs = timedPrograms();
   const std::size_t count = programs.size();
-  std::vector<FirstFrameTimer> timers(count);  // a home and a shader cache for each program
-  if (!emptyShaderCache)
+  std::vector<FirstFrameTimer> timers(count);  // a home and caches for each program
+  if (!emptyCaches)
     for (std::size_t p = 0; p < count; ++p)
       if (timers[p].start(programs[p].path.c_str(), false).ms == 0)
         return state.SkipWithError(("no frame from " + programs[p].path).c_str());
@@ -179,7 +187,7 @@ void BM_FirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<FirstFrameTimer::Start> starts(count);
     for (std::size_t p = 0; p < count; ++p) {
-      starts[p] = timers[p].start(programs[p].path.c_str(), emptyShaderCache);
+      starts[p] = timers[p].start(programs[p].path.c_str(), emptyCaches);
       if (starts[p].ms == 0)
         return state.SkipWithError(("no frame from " + programs[p].path).c_str());
       times[p].push_back(starts[p].ms);

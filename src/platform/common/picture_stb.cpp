@@ -34,6 +34,8 @@
 #include <stb/stb_image_resize.h>
 #pragma GCC diagnostic pop
 
+#include "platform/common/picture_cache.h"
+
 namespace platform {
 
 // A decoded picture as the decoder gives it: rows bottom-up, each pixel its `channels` bytes
@@ -274,7 +276,17 @@ Picture* loadPicture(const char* path) {
     if (c == '\\') c = '/';
   std::vector<unsigned char> contents;
   if (!readWholeFile(local.c_str(), contents)) return nullptr;
-  return common::decodePicture(contents.data(), contents.size());
+  // A JPEG's or GIF's pixels are read back from the cache far quicker than they are decoded;
+  // a BMP's are in the file already.
+  const bool compressed = contents.size() >= 2 && !(contents[0] == 'B' && contents[1] == 'M');
+  common::DecodedPixels cached;
+  if (compressed && common::findCachedPicture(contents.data(), contents.size(), cached))
+    return new Picture{cached.width, cached.height, cached.channels, cached.pixels};
+  Picture* picture = common::decodePicture(contents.data(), contents.size());
+  if (picture && compressed)
+    common::storeCachedPicture(contents.data(), contents.size(),
+                               {picture->width, picture->height, picture->channels, picture->pixels});
+  return picture;
 }
 
 // Pictures are kept in pixels; converting their extent to a physical unit and back at the

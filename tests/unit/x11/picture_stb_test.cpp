@@ -1,5 +1,6 @@
 // The X11 backend's pictures: BMP, JPEG and GIF files decoded, drawn upright and scaled into
 // bottom-up bitmaps; damaged files, folders and URLs refused.
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -286,6 +287,137 @@ TEST(PictureTest, CreateBitmapRefusesEmptyAndOversizedBitmaps) {
     EXPECT_EQ(platform::createBitmap(size[0], size[1], &bits), nullptr);
     EXPECT_EQ(bits, nullptr);
   }
+}
+
+// Points $XDG_CACHE_HOME somewhere else for one test, and back after it.
+class CacheHome {
+ public:
+  explicit CacheHome(const std::string& folder) {
+    if (const char* old = std::getenv("XDG_CACHE_HOME")) saved_ = old, had_ = true;
+    setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+  }
+  ~CacheHome() {
+    if (had_) setenv("XDG_CACHE_HOME", saved_.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+  }
+  CacheHome(const CacheHome&) = delete;
+  CacheHome& operator=(const CacheHome&) = delete;
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+// The one entry a cache folder holds, or "" when it holds none or several.
+std::string onlyEntry(const std::string& cacheHome) {
+  const std::string folder = cacheHome + "/vantorel/pictures";
+  std::string found;
+  int count = 0;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') found = folder + "/" + e->d_name, ++count;
+    closedir(d);
+  }
+  return count == 1 ? found : "";
+}
+
+// A JPEG's or GIF's decoded pixels are kept, and a later load draws exactly what decoding
+// draws; the entry stands for the file's bytes, so a file with other bytes is decoded anew.
+// A cache folder that can't be made costs only the decoding.
+TEST(PictureCacheTest, KeptPixelsDrawAsTheFileDoesAndStandOnlyForItsBytes) {
+  testsupport::ScratchDir dir;
+  const std::string gifPath = dir.path() + "/checks.gif";
+  ASSERT_TRUE(testsupport::writeGif(gifPath, 40, 30, [](int x, int y) {
+    return (x / 5 + y / 3) % 2 ? kRed : kGreen;
+  }));
+  const std::string otherJpeg = std::string(VANTOREL_ASSETS_DIR) + "/info/2.jpg";
+  for (const std::string& source :
+       {std::string(VANTOREL_ASSETS_DIR) + "/data/bb1.jpg", gifPath}) {
+    SCOPED_TRACE(source);
+    testsupport::ScratchDir cache;
+    const std::string path = dir.path() + "/picture";
+    ASSERT_TRUE(testsupport::writeFile(path, testsupport::readFile(source)));
+
+    // The reference: decoded with no cache to be had (its folder would be inside a file).
+    Drawn decoded, otherDecoded;
+    {
+      const CacheHome none(path + "/cache");
+      decoded = draw(path, 64, 64);
+      otherDecoded = draw(otherJpeg, 64, 64);
+    }
+    ASSERT_FALSE(decoded.bits.empty());
+
+    const CacheHome home(cache.path());
+    EXPECT_EQ(draw(path, 64, 64).bits, decoded.bits);  // decoded, and kept
+    const std::string entry = onlyEntry(cache.path());
+    ASSERT_NE(entry, "");
+    EXPECT_EQ(draw(path, 64, 64).bits, decoded.bits);  // read back
+
+    // What is read back is the entry: with its pixels changed, the picture changes.
+    std::vector<std::uint8_t> kept = testsupport::readFile(entry);
+    for (std::size_t i = 40; i < kept.size(); ++i) kept[i] = static_cast<std::uint8_t>(~kept[i]);
+    ASSERT_TRUE(testsupport::writeFile(entry, kept));
+    EXPECT_NE(draw(path, 64, 64).bits, decoded.bits);
+
+    // Other bytes under the same name are another picture.
+    ASSERT_TRUE(testsupport::writeFile(path, testsupport::readFile(otherJpeg)));
+    EXPECT_EQ(draw(path, 64, 64).bits, otherDecoded.bits);
+  }
+}
+
+// An entry that is damaged, or made for other bytes, is never drawn from: the file is decoded
+// again and the entry made anew. A BMP is not kept at all (its pixels are in the file).
+TEST(PictureCacheTest, DamagedEntriesAreDecodedAgainAndMadeAnew) {
+  testsupport::ScratchDir dir, cache;
+  const std::string path = std::string(VANTOREL_ASSETS_DIR) + "/info/3.jpg";
+  const CacheHome home(cache.path());
+  const Drawn decoded = draw(path);
+  ASSERT_FALSE(decoded.bits.empty());
+  const std::string entry = onlyEntry(cache.path());
+  ASSERT_NE(entry, "");
+  const std::vector<std::uint8_t> whole = testsupport::readFile(entry);
+
+  auto setField = [&](std::size_t at, std::uint64_t value, int bytes) {
+    std::vector<std::uint8_t> v = whole;
+    for (int i = 0; i < bytes; ++i) v[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return v;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"header cut short", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 20)},
+      {"last pixel byte missing", std::vector<std::uint8_t>(whole.begin(), whole.end() - 1)},
+      {"a byte too many", [&] { auto v = whole; v.push_back(0); return v; }()},
+      {"another magic", setField(0, 0x3130585052544E57ULL, 8)},
+      {"another file length", setField(8, whole.size(), 8)},
+      {"another content hash", setField(16, 0x0123456789abcdefULL, 8)},
+      {"no width", setField(24, 0, 4)},
+      {"a width past any picture", setField(24, 0x80000000ULL, 4)},
+      {"width times height past any picture", setField(24, 1 << 20, 4)},
+      {"five components", setField(32, 5, 4)},
+      {"the reserved field used", setField(36, 1, 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testsupport::writeFile(entry, c.bytes));
+    EXPECT_EQ(draw(path).bits, decoded.bits);
+    EXPECT_EQ(testsupport::readFile(entry), whole);  // made anew
+  }
+
+  // A folder in the entry's place is passed over, and stays.
+  ASSERT_EQ(unlink(entry.c_str()), 0);
+  ASSERT_EQ(mkdir(entry.c_str(), 0700), 0);
+  EXPECT_EQ(draw(path).bits, decoded.bits);
+  struct stat info {};
+  EXPECT_TRUE(stat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+  ASSERT_EQ(rmdir(entry.c_str()), 0);
+
+  const std::string bmpPath = dir.path() + "/plain.bmp";
+  ASSERT_TRUE(testsupport::writeBmp(bmpPath, 4, 4, [](int, int) { return kBlue; }));
+  ASSERT_FALSE(draw(bmpPath).bits.empty());
+  EXPECT_EQ(onlyEntry(cache.path()), "");  // nothing kept: the JPEG's entry went above
 }
 
 }  // namespace

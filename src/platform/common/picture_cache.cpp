@@ -1,0 +1,167 @@
+// The decoded-picture cache: entries are a 40-byte header (a magic, the picture file's length
+// and content hash, the width, height and component count, all little-endian) and the pixels.
+#include "platform/common/picture_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/common/picture_stb.h"
+
+namespace platform::common {
+namespace {
+
+constexpr unsigned char kMagic[8] = {'V', 'N', 'T', 'R', 'P', 'X', '0', '1'};
+
+std::uint64_t readLittleEndian(const unsigned char* at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+  return value;
+}
+
+void writeLittleEndian(unsigned char* at, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// $XDG_CACHE_HOME/vantorel/pictures, or ~/.cache/vantorel/pictures; empty when neither names
+// an absolute folder. A relative $XDG_CACHE_HOME is ignored, as the base directory rules say.
+std::string cacheFolder() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base;
+  if (xdg && xdg[0] == '/') base = xdg;
+  else if (home && home[0] == '/') base = std::string(home) + "/.cache";
+  else return {};
+  return base + "/vantorel/pictures";
+}
+
+// Makes the folder and any missing parents, private to the user; false when it can't be had.
+bool makeFolder(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string entryPath(const std::string& folder, std::uint64_t hash) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(hash));
+  return folder + name;
+}
+
+bool readFully(int fd, unsigned char* out, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = read(fd, out + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool writeFully(int fd, const unsigned char* data, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(fd, data + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t pictureContentHash(const unsigned char* data, std::size_t size) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;  // 64-bit FNV-1a
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001b3ULL;
+  return hash;
+}
+
+bool cacheHeaderFits(const unsigned char* header, std::uint64_t entryBytes,
+                     std::uint64_t sourceLength, std::uint64_t sourceHash, DecodedPixels& size) {
+  if (!header || entryBytes < kCacheHeaderBytes) return false;
+  if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
+  if (readLittleEndian(header + 8, 8) != sourceLength) return false;
+  if (readLittleEndian(header + 16, 8) != sourceHash) return false;
+  const std::uint64_t width = readLittleEndian(header + 24, 4);
+  const std::uint64_t height = readLittleEndian(header + 28, 4);
+  const std::uint64_t channels = readLittleEndian(header + 32, 4);
+  if (readLittleEndian(header + 36, 4) != 0) return false;
+  if (width == 0 || height == 0 || channels < 1 || channels > 4) return false;
+  if (width > static_cast<std::uint64_t>(kMaxPicturePixels) ||
+      height > static_cast<std::uint64_t>(kMaxPicturePixels) ||
+      width * height > static_cast<std::uint64_t>(kMaxPicturePixels))
+    return false;
+  if (entryBytes != kCacheHeaderBytes + width * height * channels) return false;
+  size.width = static_cast<int>(width);
+  size.height = static_cast<int>(height);
+  size.channels = static_cast<int>(channels);
+  size.pixels = nullptr;
+  return true;
+}
+
+bool findCachedPicture(const unsigned char* source, std::size_t sourceSize, DecodedPixels& out) {
+  const std::string folder = cacheFolder();
+  if (folder.empty() || !source) return false;
+  const std::uint64_t hash = pictureContentHash(source, sourceSize);
+  const int fd = open(entryPath(folder, hash).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  unsigned char header[kCacheHeaderBytes];
+  DecodedPixels found;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+            readFully(fd, header, sizeof header) &&
+            cacheHeaderFits(header, static_cast<std::uint64_t>(info.st_size), sourceSize, hash, found);
+  if (ok) {
+    const std::size_t bytes = static_cast<std::size_t>(info.st_size) - kCacheHeaderBytes;
+    found.pixels = static_cast<unsigned char*>(std::malloc(bytes));
+    ok = found.pixels && readFully(fd, found.pixels, bytes);
+    if (!ok) std::free(found.pixels);
+  }
+  close(fd);
+  if (ok) out = found;
+  return ok;
+}
+
+void storeCachedPicture(const unsigned char* source, std::size_t sourceSize,
+                        const DecodedPixels& picture) {
+  if (!source || !picture.pixels || picture.width <= 0 || picture.height <= 0 ||
+      picture.channels < 1 || picture.channels > 4)
+    return;
+  const std::string folder = cacheFolder();
+  if (folder.empty() || !makeFolder(folder)) return;
+  const std::uint64_t hash = pictureContentHash(source, sourceSize);
+  unsigned char header[kCacheHeaderBytes] = {};
+  std::memcpy(header, kMagic, sizeof kMagic);
+  writeLittleEndian(header + 8, sourceSize, 8);
+  writeLittleEndian(header + 16, hash, 8);
+  writeLittleEndian(header + 24, static_cast<std::uint64_t>(picture.width), 4);
+  writeLittleEndian(header + 28, static_cast<std::uint64_t>(picture.height), 4);
+  writeLittleEndian(header + 32, static_cast<std::uint64_t>(picture.channels), 4);
+  const std::size_t pixelBytes = static_cast<std::size_t>(picture.width) *
+                                 static_cast<std::size_t>(picture.height) *
+                                 static_cast<std::size_t>(picture.channels);
+
+  // Written under a name of its own, then renamed over the entry's in one step.
+  std::string temporary = folder + "/.new-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return;
+  const bool written = writeFully(fd, header, sizeof header) &&
+                       writeFully(fd, picture.pixels, pixelBytes);
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || rename(temporary.c_str(), entryPath(folder, hash).c_str()) != 0)
+    unlink(temporary.c_str());
+}
+
+}  // namespace platform::common
