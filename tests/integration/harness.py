@@ -560,7 +560,7 @@ def start_saver(test, server, name, *args, **kwargs):
 
 class ServerTestCase(unittest.TestCase):
     """A test case with a fresh private X server (640 x 480 unless SCREEN says otherwise) and a
-    private settings folder, both removed afterwards."""
+    private home with its own settings and cache folders, all removed afterwards."""
 
     SCREEN = (640, 480, 24)
     SERVER_OPTIONS = ()  # more of Xvfb's options, e.g. ("-extension", "GLX") for no OpenGL
@@ -571,6 +571,7 @@ class ServerTestCase(unittest.TestCase):
         self.home = tempfile.mkdtemp(prefix="vantorel-test-")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
         self.server.env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
+        self.server.env["XDG_CACHE_HOME"] = os.path.join(self.home, "cache")
         self.server.env["HOME"] = self.home
         if WINDOWS:  # the run shares one Wine prefix: each test starts without stored settings
             wine(self.server, "reg", "delete", WINE_SETTINGS_KEY, "/f")
