@@ -35,6 +35,14 @@ std::vector<platform::Message> takeMessages() {
   return taken;
 }
 
+// A mapped window of another client, as a preview's host is.
+Window mappedHostWindow(Display* other, unsigned width, unsigned height) {
+  const Window host = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, width, height, 0, 0, 0);
+  XMapWindow(other, host);
+  XSync(other, False);
+  return host;
+}
+
 class X11PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -226,9 +234,7 @@ TEST_F(X11PlatformTest, EventsThatMakeNoMessageLeaveTheLastMessageAsItWas) {
 TEST_F(X11PlatformTest, AChildFollowsItsHostsSizeAndVisibility) {
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
-  const Window host = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 150, 0, 0, 0);
-  XMapWindow(other, host);
-  XSync(other, False);
+  const Window host = mappedHostWindow(other, 200, 150);
   const platform::WindowHandle child = platform::createWindow(
       "VantorelX11Test", "preview", platform::WindowStyle::Child, 200, 150, host);
   ASSERT_NE(child, 0u);
@@ -294,9 +300,7 @@ TEST_F(X11PlatformTest, AShownWindowHasTheFocusAndAHiddenHostIsNoError) {
 
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
-  const Window host = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 80, 0, 0, 0);
-  XMapWindow(other, host);
-  XSync(other, False);
+  const Window host = mappedHostWindow(other, 100, 80);
   const platform::WindowHandle child = platform::createWindow(
       "VantorelX11Test", "preview", platform::WindowStyle::Child, 100, 80, host);
   ASSERT_NE(child, 0u);
