@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/common/file_io.h"
 #include "platform/common/picture_stb.h"
 
 namespace platform::common {
@@ -58,28 +59,6 @@ std::string entryPath(const std::string& folder, std::uint64_t hash) {
   return folder + name;
 }
 
-bool readFully(int fd, unsigned char* out, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = read(fd, out + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool writeFully(int fd, const unsigned char* data, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = write(fd, data + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::uint64_t pictureContentHash(const unsigned char* data, std::size_t size) {
@@ -121,12 +100,12 @@ bool findCachedPicture(const unsigned char* source, std::size_t sourceSize, Deco
   unsigned char header[kCacheHeaderBytes];
   DecodedPixels found;
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-            readFully(fd, header, sizeof header) &&
+            readExactly(fd, header, sizeof header) &&
             cacheHeaderFits(header, static_cast<std::uint64_t>(info.st_size), sourceSize, hash, found);
   if (ok) {
     const std::size_t bytes = static_cast<std::size_t>(info.st_size) - kCacheHeaderBytes;
     found.pixels = static_cast<unsigned char*>(std::malloc(bytes));
-    ok = found.pixels && readFully(fd, found.pixels, bytes);
+    ok = found.pixels && readExactly(fd, found.pixels, bytes);
     if (!ok) std::free(found.pixels);
   }
   close(fd);
@@ -157,8 +136,8 @@ void storeCachedPicture(const unsigned char* source, std::size_t sourceSize,
   std::string temporary = folder + "/.new-XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return;
-  const bool written = writeFully(fd, header, sizeof header) &&
-                       writeFully(fd, picture.pixels, pixelBytes);
+  const bool written = writeAll(fd, header, sizeof header) &&
+                       writeAll(fd, picture.pixels, pixelBytes);
   const bool closed = close(fd) == 0;
   if (!written || !closed || rename(temporary.c_str(), entryPath(folder, hash).c_str()) != 0)
     unlink(temporary.c_str());

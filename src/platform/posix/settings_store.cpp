@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/common/file_io.h"
 #include "platform/common/settings_store_format.h"
 #include "platform/posix/settings_store.h"
 
@@ -158,17 +159,6 @@ StoreFile readStoreFile(const std::string& folder) {
   return file;
 }
 
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A new file gets the permissions any new file of the user gets.
 mode_t newFileMode() {
   const mode_t mask = umask(022);
@@ -189,7 +179,7 @@ bool writeHive(const StoreFile& file) {
                           errorText(errno) + ").");
   const mode_t mode = file.state == FileState::Missing ? newFileMode() : file.mode;
   errno = 0;
-  bool ok = fchmod(fd, mode) == 0 && writeAll(fd, text) && fsync(fd) == 0;
+  bool ok = fchmod(fd, mode) == 0 && common::writeAll(fd, text.data(), text.size()) && fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (close(fd) != 0 && ok) ok = false, error = errno;
   if (ok && rename(temporary.c_str(), file.path.c_str()) != 0) ok = false, error = errno;
