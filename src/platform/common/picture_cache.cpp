@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,27 +29,18 @@ void writeLittleEndian(unsigned char* at, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// $XDG_CACHE_HOME/vantorel/pictures, or ~/.cache/vantorel/pictures; empty when neither names
-// an absolute folder. A relative $XDG_CACHE_HOME is ignored, as the base directory rules say.
+// $XDG_CACHE_HOME/vantorel/pictures (~/.cache/vantorel/pictures); empty with no home.
 std::string cacheFolder() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/') base = xdg;
-  else if (home && home[0] == '/') base = std::string(home) + "/.cache";
-  else return {};
-  return base + "/vantorel/pictures";
+  const std::string base = userBaseFolder("XDG_CACHE_HOME", ".cache");
+  return base.empty() ? base : base + "/vantorel/pictures";
 }
 
 // Makes the folder and any missing parents, private to the user; false when it can't be had.
 bool makeFolder(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
+  std::string failedPart;
   struct stat info {};
-  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return makeMissingFolders(folder, failedPart) && stat(folder.c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode);
 }
 
 std::string entryPath(const std::string& folder, std::uint64_t hash) {

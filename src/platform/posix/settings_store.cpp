@@ -4,7 +4,6 @@
 // stands for, a save changes only the values it writes, and a file that could not be read is
 // never replaced.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,15 +51,8 @@ std::string errorText(int number) { return std::strerror(number); }
 // The folder that holds the store: $XDG_CONFIG_HOME/vantorel, where a relative or empty
 // variable counts as unset and ~/.config is used instead. Empty when no home is known.
 std::string storeFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/') return std::string(config) + "/vantorel";
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') {
-    const passwd* entry = getpwuid(getuid());
-    home = entry ? entry->pw_dir : nullptr;
-  }
-  if (!home || home[0] != '/') return std::string();
-  return std::string(home) + "/.config/vantorel";
+  const std::string base = common::userBaseFolder("XDG_CONFIG_HOME", ".config");
+  return base.empty() ? base : base + "/vantorel";
 }
 
 std::string storeFile(const std::string& folder) { return folder + "/settings.ini"; }
@@ -234,12 +226,9 @@ class FolderLock {
 
 // Creates the folder and its missing parents (mode 0700, as for a user's configuration).
 bool makeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-      return fail("The folder " + part + " can't be made (" + errorText(errno) + ").");
-    if (slash == std::string::npos) break;
-  }
+  std::string part;
+  if (!common::makeMissingFolders(folder, part))
+    return fail("The folder " + part + " can't be made (" + errorText(errno) + ").");
   struct stat info;
   if (stat(folder.c_str(), &info) != 0)
     return fail("The folder " + folder + " can't be made (" + errorText(errno) + ").");
