@@ -37,8 +37,9 @@ ViewVolume currentViewVolume() {
   return ViewVolume::fromMatrices(projection, modelview);
 }
 
-bool sendable(const ViewVolume& volume, const dReal* centre, double radius) {
-  if (!view.skipUnseen || volume.mayShow(centre, radius)) return true;
+// True when the shape is to be drawn: it may show, or every shape is sent.
+bool sendable(bool mayShow) {
+  if (!view.skipUnseen || mayShow) return true;
   ++view.unseenSkipped;
   return false;
 }
@@ -46,11 +47,8 @@ bool sendable(const ViewVolume& volume, const dReal* centre, double radius) {
 // A box centred at its position, posed and sized as given, or only the state it would leave.
 void drawBoxIn(const ViewVolume& volume, const dReal* position, const dReal* rotation,
                const dReal* sides) {
-  const double halfDiagonal =
-      0.5 * std::sqrt(static_cast<double>(sides[0]) * sides[0] +
-                      static_cast<double>(sides[1]) * sides[1] +
-                      static_cast<double>(sides[2]) * sides[2]);
-  if (sendable(volume, position, halfDiagonal)) drawBoxAt(position, rotation, sides);
+  if (sendable(volume.mayShowBox(position, rotation, sides)))
+    drawBoxAt(position, rotation, sides);
   else leaveBoxState();
 }
 
@@ -71,7 +69,7 @@ void drawBodyBox(const ViewVolume& volume, dBodyID body, dGeomID geom) {
 void drawGeomSphere(const ViewVolume& volume, dGeomID geom) {
   const dReal* position = dGeomGetPosition(geom);
   const dReal radius = dGeomSphereGetRadius(geom);
-  if (sendable(volume, position, static_cast<double>(radius)))
+  if (sendable(volume.mayShow(position, static_cast<double>(radius))))
     drawSphereAt(position, dGeomGetRotation(geom), radius);
   else
     leaveSphereState();

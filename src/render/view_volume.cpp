@@ -4,10 +4,18 @@
 
 namespace {
 
-// Beyond a plane by this much more than the radius (world units, and a share of the radius),
-// a ball is out: far more than float rounding of coordinates up to a few thousand units.
+// Beyond a plane by this much more than its reach (world units, and a share of the reach),
+// a shape is out: far more than float rounding of coordinates up to a few thousand units.
 constexpr double kMargin = 1.0;
 constexpr double kRadiusShare = 0.001;
+
+// Beyond the plane by more than the reach, and the margin: false for a NaN too, so such a
+// shape is kept.
+bool beyond(const double* plane, const dReal* centre, double reach) {
+  const double distance = plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] +
+                          plane[3];
+  return distance < -(reach * (1.0 + kRadiusShare) + kMargin);
+}
 
 }  // namespace
 
@@ -36,11 +44,23 @@ ViewVolume ViewVolume::fromMatrices(const float* projection, const float* modelv
 }
 
 bool ViewVolume::mayShow(const dReal* centre, double radius) const {
-  const double reach = radius * (1.0 + kRadiusShare) + kMargin;
+  for (const auto& plane : planes)
+    if (beyond(plane, centre, radius)) return false;
+  return true;
+}
+
+bool ViewVolume::mayShowBox(const dReal* centre, const dReal* rotation,
+                            const dReal* sides) const {
   for (const auto& plane : planes) {
-    const double distance = plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] +
-                            plane[3];
-    if (distance < -reach) return false;  // false for a NaN too: such a ball is kept
+    // How far the box reaches toward the plane's outside: to its corner furthest that way,
+    // half of each side along that side's axis.
+    double reach = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double along = plane[0] * rotation[axis] + plane[1] * rotation[4 + axis] +
+                           plane[2] * rotation[8 + axis];
+      reach += std::fabs(along) * 0.5 * static_cast<double>(sides[axis]);
+    }
+    if (beyond(plane, centre, reach)) return false;
   }
   return true;
 }

@@ -16,4 +16,8 @@ struct ViewVolume {
   // rounding in GL's own arithmetic can't bring any of it back in. A position that is not a
   // number is never ruled out.
   bool mayShow(const dReal* centre, double radius) const;
+  // The same for a box: its centre, its rotation as the engine keeps it (rows of 4, the
+  // columns being the box's own axes in the world) and its sides. Tighter than the ball
+  // around it, for tall and flat boxes above all.
+  bool mayShowBox(const dReal* centre, const dReal* rotation, const dReal* sides) const;
 };
