@@ -55,6 +55,22 @@ struct Placement {
   int code, left, bottom;
 };
 
+// A line laid out and in its texture, waiting to be drawn: where its ink lies (window pixels
+// relative to the viewport) and the raster state it was printed at.
+struct PendingLine {
+  const LineTexture* texture;
+  int left, bottom, right, top;
+  GLint viewport[4];
+  GLfloat colour[4];
+  float depth;  // the raster depth, 0..1
+};
+
+// At most one pending line per texture of the ring: a batch with more lines draws the first
+// ones before their textures are filled again.
+PendingLine pendingLines[kLineTextures];
+int pendingCount = 0;
+int openBatches = 0;
+
 }  // namespace
 
 // Needs a current rendering context. A glyph the platform can't supply draws nothing and
@@ -147,7 +163,66 @@ class PrintingState {
   GLfloat alphaRef_ = 0, colour_[4] = {}, texCoord_[4] = {};
 };
 
+// Draws the pending lines in the order they were printed, under one change of the drawing
+// state. Bitmap fragments take the raster colour and depth and pass the caller's depth test;
+// the textures only say which pixels are ink. The overlay is drawn untextured by the scene's
+// pictures: the textured build leaves texturing on with the last shed box's picture bound,
+// and the text stays white over every frame rather than taking that picture's tint.
+void drawPendingLines() {
+  if (pendingCount == 0) return;
+  const PrintingState saved;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);  // alpha = colour alpha × ink
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.0f);
+  for (int i = 0; i < pendingCount; ++i) {
+    const PendingLine& line = pendingLines[i];
+    glBindTexture(GL_TEXTURE_2D, line.texture->name);
+    glColor4fv(line.colour);
+    // Window pixels to normalised device coordinates under identity matrices. The quad's
+    // edges fall on whole pixels, half a pixel from any pixel centre, so rounding here can't
+    // move them.
+    const float toNdcX = 2.0f / static_cast<float>(line.viewport[2]);
+    const float toNdcY = 2.0f / static_cast<float>(line.viewport[3]);
+    const float x0 = static_cast<float>(line.left) * toNdcX - 1.0f;
+    const float x1 = static_cast<float>(line.right) * toNdcX - 1.0f;
+    const float y0 = static_cast<float>(line.bottom) * toNdcY - 1.0f;
+    const float y1 = static_cast<float>(line.top) * toNdcY - 1.0f;
+    const float z = line.depth * 2.0f - 1.0f;  // back to the raster depth exactly
+    const float s1 = static_cast<float>(line.right - line.left) /
+                     static_cast<float>(line.texture->width);
+    const float t1 = static_cast<float>(line.top - line.bottom) /
+                     static_cast<float>(line.texture->height);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f); glVertex3f(x0, y0, z);
+    glTexCoord2f(s1, 0.0f); glVertex3f(x1, y0, z);
+    glTexCoord2f(s1, t1); glVertex3f(x1, y1, z);
+    glTexCoord2f(0.0f, t1); glVertex3f(x0, y1, z);
+    glEnd();
+  }
+  pendingCount = 0;
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+}
+
 }  // namespace
+
+OverlayBatch::OverlayBatch() { ++openBatches; }
+
+OverlayBatch::~OverlayBatch() {
+  if (--openBatches == 0) drawPendingLines();
+}
 
 // Formats into the 256-byte buffer; a longer line is cut to 255 characters rather than
 // written past it. Like glBitmap, an invalid raster position draws nothing; unlike it, the
@@ -214,14 +289,12 @@ void printOverlay(const char* format, ...) {
     }
   }
 
-  // Bitmap fragments take the raster colour and depth and pass the caller's depth test;
-  // the texture only says which pixels are ink. The overlay is drawn untextured by the
-  // scene's pictures: the textured build leaves texturing on with the last shed box's picture
-  // bound, and the text stays white over every frame rather than taking that picture's tint.
-  const PrintingState saved;
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  if (pendingCount == kLineTextures) drawPendingLines();
   LineTexture& line = lineTextures[nextLineTexture];
   nextLineTexture = (nextLineTexture + 1) % kLineTextures;
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   bindLineTexture(line, width, height);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -230,48 +303,21 @@ void printOverlay(const char* format, ...) {
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_ALPHA, GL_UNSIGNED_BYTE,
                   lineInk.data());
   glPopClientAttrib();
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glDisable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_TEXTURE_2D);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);  // alpha = colour alpha × ink
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, 0.0f);
-  glColor4fv(colour);
-
-  // Window pixels to normalised device coordinates under identity matrices. The quad's edges
-  // fall on whole pixels, half a pixel from any pixel centre, so rounding here can't move them.
-  const float toNdcX = 2.0f / static_cast<float>(viewport[2]);
-  const float toNdcY = 2.0f / static_cast<float>(viewport[3]);
-  const float x0 = static_cast<float>(left) * toNdcX - 1.0f;
-  const float x1 = static_cast<float>(right) * toNdcX - 1.0f;
-  const float y0 = static_cast<float>(bottom) * toNdcY - 1.0f;
-  const float y1 = static_cast<float>(top) * toNdcY - 1.0f;
-  const float z = raster[2] * 2.0f - 1.0f;  // back to the raster depth exactly
-  const float s1 = static_cast<float>(width) / static_cast<float>(line.width);
-  const float t1 = static_cast<float>(height) / static_cast<float>(line.height);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f); glVertex3f(x0, y0, z);
-  glTexCoord2f(s1, 0.0f); glVertex3f(x1, y0, z);
-  glTexCoord2f(s1, t1); glVertex3f(x1, y1, z);
-  glTexCoord2f(0.0f, t1); glVertex3f(x0, y1, z);
-  glEnd();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
+  PendingLine& pending = pendingLines[pendingCount++];
+  pending.texture = &line;
+  pending.left = left, pending.bottom = bottom, pending.right = right, pending.top = top;
+  std::copy(viewport, viewport + 4, pending.viewport);
+  std::copy(colour, colour + 4, pending.colour);
+  pending.depth = raster[2];
+  if (openBatches == 0) drawPendingLines();
 }
 
 void deleteOverlayFont() {
   // Deleting again must not touch textures that have since been given the same names.
   if (!fontBuilt) return;
+  pendingCount = 0;
   for (LineTexture& line : lineTextures) {
     glDeleteTextures(1, &line.name);
     line = LineTexture{};

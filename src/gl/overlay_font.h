@@ -8,4 +8,13 @@ void buildOverlayFont();
 // printf-style; draws at the current raster position in the current raster colour, the pixels
 // glBitmap would draw for the same glyphs. A null format draws nothing.
 void printOverlay(const char* format, ...);
+// Lines printed while a batch is open are drawn together when the outermost batch closes,
+// under one change of the drawing state instead of one for each line; the pixels are the same.
+class OverlayBatch {
+ public:
+  OverlayBatch();
+  ~OverlayBatch();
+  OverlayBatch(const OverlayBatch&) = delete;
+  OverlayBatch& operator=(const OverlayBatch&) = delete;
+};
 void deleteOverlayFont();

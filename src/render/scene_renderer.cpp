@@ -80,6 +80,7 @@ void drawGeomSphere(const ViewVolume& volume, dGeomID geom) {
 // colour the previous frame's drawing left current.
 void printOverlayLines(const OverlayReadings& readings, const dReal* ball,
                        const dReal* ballVelocity) {
+  const OverlayBatch batch;
   glRasterPos2f(-0.45f, -0.33f);
   printOverlay("sleepTime:[%.2f]fpsNow[%.2f],Gravity:[%.5f],boxMass:[%.5f],Sensing0[%d],Sensing1[%d]",
                static_cast<double>(readings.sleepTime), static_cast<double>(readings.fpsNow),

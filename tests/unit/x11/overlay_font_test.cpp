@@ -340,6 +340,53 @@ TEST_F(OverlayFontTest, PrintingLeavesTheCallersStateAsItWas) {
   glMatrixMode(GL_MODELVIEW);
 }
 
+TEST_F(OverlayFontTest, ABatchDrawsWhatItsLinesDrawOneByOneOnlyWhenItCloses) {
+  // More lines than the ring has textures, overlapping, at several depths and colours: the
+  // later of two lines at one depth loses where the earlier one's ink is, under GL_LESS.
+  struct Line {
+    float x, y, z;
+    std::array<float, 4> colour;
+    const char* text;
+  };
+  const Line lines[] = {
+      {10, 20, 0.5f, kWhite, "BALL : posx:[-3.250000]"},
+      {12, 22, 0.5f, {1, 0, 0, 1}, "BALLV: velx:[0.125]"},
+      {8.5f, 18.7f, 0.25f, {0, 1, 0, 1}, "sleepTime:[10.00]fpsNow[59.94]"},
+      {30, 40, 0.75f, {0, 0, 1, 1}, "Sensing0[1],Sensing1[0]"},
+      {14, 21, 0.1f, {1, 1, 0, 1}, "desiredZ:[150.000]"},
+      {5, 10, 0.9f, {0.2f, 0.7f, 0.31f, 1}, "gravity Hy {}|"},
+  };
+  const auto printAll = [&] {
+    for (const Line& line : lines) {
+      glColor4fv(line.colour.data());
+      glRasterPos3f(line.x, line.y, line.z);
+      printOverlay("%s", line.text);
+    }
+  };
+  glDepthFunc(GL_LESS);
+  start(0, 0, 0, kWhite);
+  printAll();
+  const Frame oneByOne = readFrame();
+  EXPECT_GT(oneByOne.inkPixels(), 200);
+
+  start(0, 0, 0, kWhite);
+  Frame whileOpen, closed;
+  StateSnapshot after;
+  {
+    const OverlayBatch batch;
+    printAll();
+    // Only the last two lines still wait: the first four were drawn to free their textures.
+    whileOpen = readFrame();
+    after = snapshot();
+  }
+  closed = readFrame();
+  EXPECT_GT(whileOpen.inkPixels(), 0);
+  EXPECT_LT(whileOpen.inkPixels(), closed.inkPixels());
+  EXPECT_TRUE(closed == oneByOne);
+  EXPECT_TRUE(snapshot() == after);  // closing changes no state the caller can see
+  glDepthFunc(GL_LEQUAL);
+}
+
 TEST_F(OverlayFontTest, AfterDeletionPrintingDrawsNothingAndDeletingAgainIsHarmless) {
   deleteOverlayFont();
   start(10, 20, 0.5f, kWhite);
