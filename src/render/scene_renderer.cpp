@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cmath>
 #include <iterator>
 
 #include "gl/build_flavour.h"
@@ -49,7 +48,8 @@ void drawBoxIn(const ViewVolume& volume, const dReal* position, const dReal* rot
                const dReal* sides) {
   if (sendable(volume.mayShowBox(position, rotation, sides)))
     drawBoxAt(position, rotation, sides);
-  else leaveBoxState();
+  else
+    leaveBoxState();
 }
 
 // A box whose size and pose both come from its geom (tower blocks, billboard).
