@@ -171,7 +171,8 @@ bool writeHive(const StoreFile& file) {
                           errorText(errno) + ").");
   const mode_t mode = file.state == FileState::Missing ? newFileMode() : file.mode;
   errno = 0;
-  bool ok = fchmod(fd, mode) == 0 && common::writeAll(fd, text.data(), text.size()) && fsync(fd) == 0;
+  bool ok = fchmod(fd, mode) == 0 && common::writeAll(fd, text.data(), text.size()) &&
+            fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (close(fd) != 0 && ok) ok = false, error = errno;
   if (ok && rename(temporary.c_str(), file.path.c_str()) != 0) ok = false, error = errno;

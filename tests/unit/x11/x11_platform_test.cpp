@@ -37,7 +37,8 @@ std::vector<platform::Message> takeMessages() {
 
 // A mapped window of another client, as a preview's host is.
 Window mappedHostWindow(Display* other, unsigned width, unsigned height) {
-  const Window host = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, width, height, 0, 0, 0);
+  const Window host =
+      XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, width, height, 0, 0, 0);
   XMapWindow(other, host);
   XSync(other, False);
   return host;
