@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "platform/platform.h"
@@ -43,6 +45,14 @@ Glyph glyphs[kGlyphCount];
 LineTexture lineTextures[kLineTextures];
 int nextLineTexture = 0;
 std::vector<GLubyte> lineInk;  // the line being laid out, as wide as its ink
+// The glyphs being rasterised on a thread of their own, once started; taken by the next build.
+std::future<std::vector<platform::GlyphBitmap>> startedGlyphs;
+
+std::vector<platform::GlyphBitmap> rasterizeOverlayGlyphs() {
+  std::vector<platform::GlyphBitmap> bitmaps;
+  platform::rasterizeGlyphs("arial", true, kCharHeight, kFirstCode, kGlyphCount, bitmaps);
+  return bitmaps;
+}
 
 int powerOfTwoAtLeast(int n) {
   int p = 1;
@@ -73,12 +83,21 @@ int openBatches = 0;
 
 }  // namespace
 
+void startOverlayGlyphs() {
+  if (startedGlyphs.valid()) return;
+  try {
+    startedGlyphs = std::async(std::launch::async, rasterizeOverlayGlyphs);
+  } catch (const std::system_error&) {
+    // No thread to be had: the build rasterises the glyphs itself.
+  }
+}
+
 // Needs a current rendering context. A glyph the platform can't supply draws nothing and
 // does not advance.
 void buildOverlayFont() {
   deleteOverlayFont();
-  std::vector<platform::GlyphBitmap> bitmaps;
-  platform::rasterizeGlyphs("arial", true, kCharHeight, kFirstCode, kGlyphCount, bitmaps);
+  const std::vector<platform::GlyphBitmap> bitmaps =
+      startedGlyphs.valid() ? startedGlyphs.get() : rasterizeOverlayGlyphs();
   for (int i = 0; i < kGlyphCount; ++i) {
     Glyph& glyph = glyphs[i];
     glyph = Glyph{};

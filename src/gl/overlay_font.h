@@ -3,6 +3,10 @@
 
 #include <GL/gl.h>
 
+// Starts rasterising the glyphs on a thread of their own (it needs no rendering context), so
+// that finding the face and rendering its glyphs overlap with opening the window. The next
+// buildOverlayFont takes them; without a start it rasterises them itself.
+void startOverlayGlyphs();
 // Needs a current rendering context.
 void buildOverlayFont();
 // printf-style; draws at the current raster position in the current raster colour, the pixels

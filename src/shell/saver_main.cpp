@@ -97,6 +97,9 @@ int saverMain(const Launch& launchValue) {
     request.parent = launch.hostWindow;
     request.procedure = windowProcedure;
     request.imageFolder = programFolder;
+    // The font's glyphs need no window: they are rasterised while the window and its GL
+    // driver open, and are ready when the font is built.
+    if (launch.showsOverlay) startOverlayGlyphs();
     if (!openGlWindow(request)) return 0;
     windowOpened = true;
   }

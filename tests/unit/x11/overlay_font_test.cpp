@@ -408,4 +408,28 @@ TEST_F(OverlayFontTest, AfterDeletionPrintingDrawsNothingAndDeletingAgainIsHarml
   EXPECT_GT(readFrame().inkPixels(), 20);
 }
 
+TEST_F(OverlayFontTest, GlyphsStartedAheadPrintAsGlyphsRasterisedByTheBuild) {
+  const testsupport::BitmapFontReference reference;
+  const std::string line = "fpsNow[59.94],Gravity:[-10.00500] gjpq";
+  const auto printed = [&] {
+    start(10.25f, 20.75f, 0.5f, kWhite);
+    printBy(true, reference, line);
+    return readFrame();
+  };
+  deleteOverlayFont();
+  startOverlayGlyphs();
+  startOverlayGlyphs();  // a second start while the first runs changes nothing
+  buildOverlayFont();
+  const Frame started = printed();
+  // The started glyphs are taken once: a later build rasterises its own.
+  buildOverlayFont();
+  const Frame rebuilt = printed();
+  start(10.25f, 20.75f, 0.5f, kWhite);
+  printBy(false, reference, line);
+  const Frame expected = readFrame();
+  EXPECT_GT(expected.inkPixels(), 20);
+  EXPECT_TRUE(started == expected);
+  EXPECT_TRUE(rebuilt == expected);
+}
+
 }  // namespace
