@@ -21,8 +21,6 @@ const TextureSetEntry textureSet[12] = {
     {"info\\5.jpg", &textures.texInfo[4]},     {"info\\6.jpg", &textures.texInfo[5]},
 };
 
-// The power of two nearest to side on a logarithmic scale (182 rounds up to 256, 181 down to
-// 128); a side above maxSide becomes maxSide itself. A side below 1 counts as 1.
 // Needs a current GL context. The picture, the bitmap and the path live only for this call
 // and are released on every path; only the texture outlives it.
 bool loadImageTexture(const char* folder, const char* path, GLuint* slot) {

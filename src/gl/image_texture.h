@@ -22,7 +22,8 @@ bool loadImageTexture(const char* folder, const char* path, GLuint* slot);
 // larger texture would add detail only where one surface fills most of a screen over 2048
 // pixels wide.
 constexpr int kMaxTextureSide = 2048;
-// The power-of-two side for a picture side, given the largest texture side allowed.
+// The power of two nearest to side on a logarithmic scale (182 rounds up to 256, 181 down to
+// 128); a side above maxSide becomes maxSide itself. A side below 1 counts as 1.
 inline int textureSide(int side, int maxSide) {
   if (side > maxSide) return maxSide;
   if (side < 1) side = 1;
