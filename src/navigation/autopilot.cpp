@@ -1,5 +1,6 @@
 // Flies a plane from cell to cell along planned routes: plan to a random cell, turn toward each
-// route cell and thrust while the nose points at it, re-centre after touching a block.
+// route cell and thrust while the nose points at it, re-centre after touching a block; and
+// helps a plane that has stopped getting anywhere.
 #include "navigation/autopilot.h"
 
 #include <cassert>
@@ -9,6 +10,7 @@
 #include <ode/ode.h>
 
 #include "navigation/path_planner.h"
+#include "navigation/plane_rescue.h"
 #include "physics/flight_control.h"
 #include "physics/random.h"
 #include "physics/scene.h"
@@ -17,6 +19,9 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.295827908797776;  // 180 / 3.14159, not 180 / pi
 constexpr float kFollowReach = 50.0f;   // a route cell counts as reached within this distance
+// The same for a plane that has been helped on its current route: it flies to each cell's
+// centre instead of cutting toward a later cell across the corner of a block.
+constexpr float kCarefulReach = 15.0f;
 constexpr float kRecentreReach = 5.0f;  // re-centring ends this close to the cell centre
 constexpr double kFollowWindow = 10.0;  // heading error below which a following plane thrusts
 constexpr double kRecentreWindow = 5.0;
@@ -110,10 +115,33 @@ void followRoute(int k, Plane& plane) {
   if (b.anglediff > 180) steerLeft(k);
   else steerRight(k);
   plane.headingAligned = -kFollowWindow < b.anglediff && b.anglediff < kFollowWindow;
-  if (b.distToLoc < kFollowReach) {
-    if (plane.pathIndex > 0) --plane.pathIndex;
-    else plane.PlaneState = kPlanRoute;
+  const float reach = plane.helpGiven == kNoHelp ? kFollowReach : kCarefulReach;
+  if (b.distToLoc < reach) {
+    if (plane.pathIndex > 0) {
+      --plane.pathIndex;
+    } else {
+      plane.PlaneState = kPlanRoute;
+      plane.helpGiven = kNoHelp;  // the next route is flown as any other
+    }
+    ++plane.legsFlown;
   }
+}
+
+// A plane that reaches no route cell for kStuckSteps is stuck: beside a block it keeps
+// touching, upside down, or wedged against another plane. The first time on a route it plans
+// anew from where it is and flies that route cell by cell; stuck again before its destination,
+// it is put back upright in the nearest clear cell and plans from there.
+void helpIfStuck(int k, Plane& plane) {
+  if (++plane.stepsSinceLeg < kStuckSteps) return;
+  plane.stepsSinceLeg = 0;
+  if (plane.helpGiven == kNoHelp) {
+    plane.helpGiven = kPlannedAnew;
+  } else {
+    putPlaneBack(k);
+    plane.helpGiven = kPutBack;
+  }
+  plane.PlaneState = kPlanRoute;
+  plane.sensed = false;
 }
 
 }  // namespace
@@ -127,10 +155,24 @@ double headingDegrees(float dx, float dy) {
 void runAutopilot(int k) {
   assert(isPlaneIndex(k));
   Plane& plane = scene.planes[k];
+  const std::uint32_t legsBefore = plane.legsFlown;
   if (plane.PlaneState == kPlanRoute) planRoute(k, plane);
   if (plane.PlaneState == kRecentre) recentre(plane);
   if (plane.PlaneState == kFollowRoute) followRoute(k, plane);
   if (plane.headingAligned) thrustForward(k);
+  if (plane.legsFlown != legsBefore) plane.stepsSinceLeg = 0;
+  else helpIfStuck(k, plane);
+}
+
+void switchAutopilot(int k, bool on) {
+  assert(isPlaneIndex(k));
+  Plane& plane = scene.planes[k];
+  if (plane.autopilotOn == on) return;
+  plane.autopilotOn = on;
+  // Switched off, it plans a new route when it is next switched on; the time it spends off
+  // is no time without progress.
+  if (!on) plane.PlaneState = kPlanRoute;
+  plane.stepsSinceLeg = 0;
 }
 
 void runAutopilots() {

@@ -26,6 +26,12 @@ constexpr std::int32_t kFollowRoute = 0;  // fly the route toward pathIndex
 constexpr std::int32_t kPlanRoute = 1;    // plan a new route to a random cell
 constexpr std::int32_t kRecentre = 2;     // back to the centre of the cell, after touching a block
 
+// The values of a plane's helpGiven: what the autopilot last did for it on its current route
+// when it stopped getting anywhere.
+constexpr std::int32_t kNoHelp = 0;
+constexpr std::int32_t kPlannedAnew = 1;  // a new route from where it was, flown cell by cell
+constexpr std::int32_t kPutBack = 2;      // set upright at the centre of a clear cell
+
 struct BodyGeom {
   dBodyID body;
   dGeomID geom;
@@ -52,6 +58,10 @@ struct Plane {
   std::int32_t projectileCount;
   std::int32_t PFpathLength;  // route entries 0 (destination) .. PFpathLength (start)
   std::int32_t pathIndex;     // the route entry being flown to; counts down to 0
+  // How the plane gets on with its routes, kept by the autopilot while it is on.
+  std::uint32_t legsFlown;     // route cells reached since the scene was built
+  std::int32_t stepsSinceLeg;  // autopilot steps since the last route cell was reached
+  std::int32_t helpGiven;      // kNoHelp, or the last help the autopilot gave a stuck plane
   std::int32_t pathX[kRouteCapacity];
   std::int32_t pathY[kRouteCapacity];
 };
@@ -87,5 +97,9 @@ extern Scene scene;
 // Builds the whole city once, after the GL window exists, with gravity along z (the stored
 // gravity setting).
 void buildScene(float gravity);
+// Puts plane k's five parts as they were built, upright and still, with the fuselage's centre
+// at (x, y) and its nose along +x, at the height planes start from (they sink to the hover
+// height as at the start). Clears the forces gathered for the next step.
+void placePlane(int k, float x, float y);
 // Destroys the contact group, the space (and every geom in it) and the world, in that order.
 void destroyWorld();

@@ -98,6 +98,17 @@ void buildSheds(int first, int end, bool stepX, bool stepZ) {
   }
 }
 
+// Where a plane's parts lie as built, from its reference point (h, h): x and y are added to h,
+// z is the height above the ground.
+struct PartPlace {
+  dReal x, y, z;
+};
+constexpr PartPlace kTailPlace = {-4, 0, 11.25f};
+constexpr PartPlace kRightTipPlace = {3.5f, -3.5f, 11.25f};
+constexpr PartPlace kLeftTipPlace = {3.5f, 3.5f, 11.25f};
+constexpr PartPlace kFuselagePlace = {0.5f, 0, 10.75f};
+constexpr PartPlace kWingPlace = {3.5f, 0, 11.25f};
+
 // Plane k: five bodies (tail, right tip, left tip, fuselage, wing) around the reference
 // point (h, h) at base height 10, then five hinges that make them one rigid assembly.
 void buildPlane(int k) {
@@ -108,24 +119,31 @@ void buildPlane(int k) {
   p.autopilotOn = false;
   p.headingAligned = false;
   p.sensed = false;
+  p.legsFlown = 0;
+  p.stepsSinceLeg = 0;
+  p.helpGiven = kNoHelp;
 
-  const BodyGeom tail = makePlaneSphere(h - 4, h, 11.25f);
+  const BodyGeom tail = makePlaneSphere(h + kTailPlace.x, h + kTailPlace.y, kTailPlace.z);
   p.tailBody = tail.body;
   p.tailGeom = tail.geom;
-  const BodyGeom rightTip = makePlaneSphere(h + 3.5f, h - 3.5f, 11.25f);
+  const BodyGeom rightTip =
+      makePlaneSphere(h + kRightTipPlace.x, h + kRightTipPlace.y, kRightTipPlace.z);
   p.rightTipBody = rightTip.body;
   p.rightTipGeom = rightTip.geom;
-  const BodyGeom leftTip = makePlaneSphere(h + 3.5f, h + 3.5f, 11.25f);
+  const BodyGeom leftTip =
+      makePlaneSphere(h + kLeftTipPlace.x, h + kLeftTipPlace.y, kLeftTipPlace.z);
   p.leftTipBody = leftTip.body;
   p.leftTipGeom = leftTip.geom;
 
   static const double kFuselageSides[3] = {10, 2, 0.5};
-  const BodyGeom fuselage = makeBox(h + 0.5f, h, 10.75f, kFuselageSides, 1, 1);
+  const BodyGeom fuselage = makeBox(h + kFuselagePlace.x, h + kFuselagePlace.y, kFuselagePlace.z,
+                                    kFuselageSides, 1, 1);
   dBodySetAutoDisableFlag(fuselage.body, 1);
   p.fuselageBody = fuselage.body;
   p.fuselageGeom = fuselage.geom;
   static const double kWingSides[3] = {1, 8, 0.1};
-  const BodyGeom wing = makeBox(h + 3.5f, h, 11.25f, kWingSides, 1, 1);
+  const BodyGeom wing =
+      makeBox(h + kWingPlace.x, h + kWingPlace.y, kWingPlace.z, kWingSides, 1, 1);
   dBodySetAutoDisableFlag(wing.body, 1);
   p.wingBody = wing.body;
   p.wingGeom = wing.geom;
@@ -204,6 +222,31 @@ void buildScene(float gravity) {
   scene.billboardGeom = dCreateBox(scene.space, 10, 0.5f, 10);
   dGeomSetPosition(scene.billboardGeom, -45, -45, 2);
   dGeomSetRotation(scene.billboardGeom, Rtx);
+}
+
+void placePlane(int k, float x, float y) {
+  assert(isPlaneIndex(k));
+  const Plane& p = scene.planes[k];
+  // The reference point that puts the fuselage's centre at (x, y).
+  const dReal hx = x - kFuselagePlace.x, hy = y - kFuselagePlace.y;
+  const struct {
+    dBodyID body;
+    PartPlace place;
+  } parts[] = {{p.tailBody, kTailPlace},
+               {p.rightTipBody, kRightTipPlace},
+               {p.leftTipBody, kLeftTipPlace},
+               {p.fuselageBody, kFuselagePlace},
+               {p.wingBody, kWingPlace}};
+  const dQuaternion upright = {1, 0, 0, 0};
+  for (const auto& part : parts) {
+    dBodySetPosition(part.body, hx + part.place.x, hy + part.place.y, part.place.z);
+    dBodySetQuaternion(part.body, upright);
+    dBodySetLinearVel(part.body, 0, 0, 0);
+    dBodySetAngularVel(part.body, 0, 0, 0);
+    dBodySetForce(part.body, 0, 0, 0);
+    dBodySetTorque(part.body, 0, 0, 0);
+    dBodyEnable(part.body);
+  }
 }
 
 // Called once at exit. Destroying the space destroys its geoms and destroying the world its

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "physics/scene.h"
@@ -111,4 +112,35 @@ bool checkBlockContact(dGeomID o1, dGeomID o2) {
     }
   }
   return marked;
+}
+
+namespace {
+
+struct TouchQuery {
+  const Plane* plane;
+  bool touches;
+};
+
+bool isPartOf(const Plane& plane, dGeomID geom) {
+  return geom == plane.tailGeom || geom == plane.rightTipGeom || geom == plane.leftTipGeom ||
+         geom == plane.fuselageGeom || geom == plane.wingGeom;
+}
+
+void touchCallback(void* data, dGeomID o1, dGeomID o2) {
+  auto* query = static_cast<TouchQuery*>(data);
+  if (query->touches || (isPartOf(*query->plane, o1) && isPartOf(*query->plane, o2))) return;
+  dContactGeom contact;
+  if (dCollide(o1, o2, 1, &contact, sizeof contact) > 0) query->touches = true;
+}
+
+}  // namespace
+
+bool planeTouchesAnything(int k) {
+  TouchQuery query{&scene.planes[k], false};
+  const Plane& p = scene.planes[k];
+  for (dGeomID part : {p.tailGeom, p.rightTipGeom, p.leftTipGeom, p.fuselageGeom, p.wingGeom}) {
+    if (!dGeomIsEnabled(part)) continue;
+    dSpaceCollide2(part, reinterpret_cast<dGeomID>(scene.space), &query, touchCallback);
+  }
+  return query.touches;
 }

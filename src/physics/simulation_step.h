@@ -15,3 +15,6 @@ void stopFarBodies();
 void nearCallback(void* data, dGeomID o1, dGeomID o2);
 // Marks every plane whose fuselage is one of the pair with a tower block as the other.
 bool checkBlockContact(dGeomID o1, dGeomID o2);
+// Whether any part of plane k touches a geom that is not one of its own parts (the ground,
+// a block, a box, another plane), as the pose is now: a test, no contact is made.
+bool planeTouchesAnything(int k);

@@ -3,9 +3,7 @@
 #include "shell/frame_loop.h"
 
 #include "gl/gl_window.h"
-#include "navigation/autopilot.h"
-#include "physics/flight_control.h"
-#include "physics/simulation_step.h"
+#include "navigation/city_step.h"
 #include "platform/platform.h"
 #include "render/scene_renderer.h"
 #include "settings/settings.h"
@@ -23,9 +21,7 @@ FrameEnd runFrame() {
   const PaceStep pace = paceFrameBy(launch.pacingRule, platform::tickCount());
   if (pace.title) platform::setWindowTitle(presentation.glWindow, pace.title);
   platform::sleepMilliseconds(pace.sleepMilliseconds);
-  updateFlight(pacing.fpsNow);
-  runAutopilots();
-  simulationStep();
+  stepCity(pacing.fpsNow);
   // Cleared whether or not the window is active: an inactive window still swaps each frame.
   beginGlFrame();
   if (input.windowActive && !renderFrame(currentOverlayReadings())) return FrameEnd::DrawFailed;

@@ -2,6 +2,7 @@
 // 1 to 10) and, once per frame, the held keys that fly plane 0 and tune the hover.
 #include "shell/keyboard_controls.h"
 
+#include "navigation/autopilot.h"
 #include "physics/flight_control.h"
 #include "physics/scene.h"
 #include "platform/platform.h"
@@ -24,17 +25,8 @@ void keyDownActions(unsigned virtualKey) {
   }
   if (virtualKey == platform::kVkW) fireProjectile(0);
   if (virtualKey == platform::kVkControl) {
-    // Plane 0 is flown from the keyboard and never gets an autopilot. A plane switched off
-    // plans a new route when it is next switched on.
-    for (int k = 1; k < kPlaneCount; ++k) {
-      Plane& plane = scene.planes[k];
-      if (plane.autopilotOn) {
-        plane.autopilotOn = false;
-        plane.PlaneState = kPlanRoute;
-      } else {
-        plane.autopilotOn = true;
-      }
-    }
+    // Plane 0 is flown from the keyboard and never gets an autopilot here.
+    for (int k = 1; k < kPlaneCount; ++k) switchAutopilot(k, !scene.planes[k].autopilotOn);
   }
 }
 
