@@ -3,7 +3,10 @@
 #include "shell/frame_loop.h"
 
 #include "gl/gl_window.h"
+#include "navigation/autopilot.h"
 #include "navigation/city_step.h"
+#include "physics/scene.h"
+#include "render/primitives.h"
 #include "platform/platform.h"
 #include "render/scene_renderer.h"
 #include "settings/settings.h"
@@ -12,16 +15,41 @@
 #include "shell/launch.h"
 #include "shell/window_procedure.h"
 
+CameraTour cameraTour;
+
+namespace {
+
+// Compared by unsigned difference, so the tour carries on across the tick count's wrap.
+void turnCameraTour(std::uint32_t tickMilliseconds) {
+  if (!cameraTour.started) {
+    cameraTour = {true, tickMilliseconds};
+  } else if (tickMilliseconds - cameraTour.shownSince >= kCameraTourSeconds * 1000u) {
+    nextCamera();
+    cameraTour.shownSince = tickMilliseconds;
+  }
+}
+
+}  // namespace
+
+void startFlying() {
+  for (int k = 0; k < kPlaneCount; ++k)
+    if (launch.autopilotsFromStart) switchAutopilot(k, true);
+  view.cameraMode = launch.camera == kCameraTour ? 1 : launch.camera;
+  cameraTour = {};
+}
+
 OverlayReadings currentOverlayReadings() {
   return {pacing.sleepTime, pacing.fpsNow, settings.sGravity, settings.boxMass};
 }
 
 FrameEnd runFrame() {
   applyHeldKeys(input.keys);
-  const PaceStep pace = paceFrameBy(launch.pacingRule, platform::tickCount());
+  const std::uint32_t tick = platform::tickCount();
+  const PaceStep pace = paceFrameBy(launch.pacingRule, tick);
   if (pace.title) platform::setWindowTitle(presentation.glWindow, pace.title);
   platform::sleepMilliseconds(pace.sleepMilliseconds);
-  stepCity(pacing.fpsNow);
+  if (launch.camera == kCameraTour) turnCameraTour(tick);
+  stepCity(flightRate(launch.pacingRule));
   // Cleared whether or not the window is active: an inactive window still swaps each frame.
   beginGlFrame();
   if (input.windowActive && !renderFrame(currentOverlayReadings())) return FrameEnd::DrawFailed;

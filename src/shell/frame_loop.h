@@ -1,6 +1,8 @@
 // One frame of the show, in its fixed order; the entry's loop runs it whenever no message waits.
 #pragma once
 
+#include <cstdint>
+
 #include "render/scene_renderer.h"
 
 enum class FrameEnd {
@@ -9,7 +11,19 @@ enum class FrameEnd {
   Escape,      // Escape was pressed in a run that ends on it (drawn, not presented)
 };
 
-// Held keys, pacing (title and sleep), flight update, autopilots, physics step, the frame's GL
+// Each camera in turn (launch.camera is kCameraTour): when the current one was first shown, by
+// the tick count; `cameraTour = {}` starts the tour again at the next frame.
+struct CameraTour {
+  bool started = false;
+  std::uint32_t shownSince = 0;
+};
+extern CameraTour cameraTour;
+
+// Once the scene is built: the autopilots and the camera the run starts with.
+void startFlying();
+
+// Held keys, pacing (title and sleep), the camera tour's turn, flight update, autopilots,
+// physics step, the frame's GL
 // start, the drawing while the window is active, then the Escape test or the buffer swap.
 // Says whether and why the loop must end after this frame.
 FrameEnd runFrame();

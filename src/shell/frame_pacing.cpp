@@ -29,6 +29,7 @@ bool countFrame(std::uint32_t tickMilliseconds) {
   pacing.frameCount += 1.0f;
   if (tickMilliseconds - pacing.lastRateTick <= kRateWindowMilliseconds) return false;
   pacing.lastRateTick = tickMilliseconds;
+  pacing.rateUpdates += pacing.rateUpdates < 2;
   // The span is a little over ten seconds (up to one frame more); the divisor stays 10.
   pacing.fpsNow = pacing.frameCount / kRateWindowSeconds;
   std::snprintf(pacing.fpsTitle, sizeof pacing.fpsTitle, "FPS: %.1f",
@@ -94,6 +95,12 @@ PaceStep paceToDeadlineAt(std::uint32_t tickMilliseconds) {
   step.sleepMilliseconds = wait > 0 ? static_cast<std::uint32_t>(wait) : 0;
   pacing.sleepTime = static_cast<float>(step.sleepMilliseconds);
   return step;
+}
+
+float flightRate(PacingRule rule) {
+  const bool holdsRate = rule == PacingRule::FrameDeadline && std::isfinite(pacing.desiredFps) &&
+                         pacing.desiredFps >= 1.0f;
+  return holdsRate && pacing.rateUpdates < 2 ? pacing.desiredFps : pacing.fpsNow;
 }
 
 PaceStep paceFrameBy(PacingRule rule, std::uint32_t tickMilliseconds) {

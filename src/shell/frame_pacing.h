@@ -15,6 +15,7 @@ struct Pacing {
   // start, so the first frame updates at once. Kept in milliseconds and compared by unsigned
   // difference, so the measurement carries on across the 32-bit wrap of the tick count.
   std::uint32_t lastRateTick = 0;
+  int rateUpdates = 0;  // measurements so far (the first, at the first frame, counts one frame)
   char fpsTitle[32] = {};  // the title text of the last update, "FPS: %.1f"
   // The frame deadlines: frame n after the origin is due at originTick + n * 1000 / desiredFps
   // milliseconds, so the rounding of one frame never carries into the next.
@@ -51,5 +52,10 @@ PaceStep paceFrameAt(std::uint32_t tickMilliseconds);
 // quarter of a second (or one frame interval, if longer) late starts the deadlines again from
 // now instead of hurrying through a burst to catch up.
 PaceStep paceToDeadlineAt(std::uint32_t tickMilliseconds);
+// The frame rate the flight's forces are scaled for: the measured one; but a run paced to
+// deadlines holds its rate from the first frame, so until a whole ten-second window has been
+// measured it is the rate aimed at (when that is finite), not the 0 of no measurement yet,
+// which would let the planes crawl through the first ten seconds.
+float flightRate(PacingRule rule);
 // The frame loop's one call: the rule's pacing at that tick count.
 PaceStep paceFrameBy(PacingRule rule, std::uint32_t tickMilliseconds);

@@ -16,13 +16,15 @@ constexpr double kHoverHeightStep = 0.01;  // per frame while A or Z is held
 
 }  // namespace
 
+void nextCamera() {
+  view.cameraMode += 1;
+  if (view.cameraMode > cameraModeCount) view.cameraMode = 1;
+}
+
 // Runs on every key-down the window procedure receives, auto-repeats included, so a held C
 // keeps cycling the camera and a held Ctrl keeps switching the autopilots over.
 void keyDownActions(unsigned virtualKey) {
-  if (virtualKey == platform::kVkC || virtualKey == platform::kVkNumpad3) {
-    view.cameraMode += 1;
-    if (view.cameraMode > cameraModeCount) view.cameraMode = 1;
-  }
+  if (virtualKey == platform::kVkC || virtualKey == platform::kVkNumpad3) nextCamera();
   if (virtualKey == platform::kVkW) fireProjectile(0);
   if (virtualKey == platform::kVkControl) {
     // Plane 0 is flown from the keyboard and never gets an autopilot here.

@@ -71,7 +71,9 @@ Launch parseLaunch(const char* commandLine) {
 namespace {
 
 // The host grammar's words without their leading dashes.
-enum class HostWord { None, Root, WindowId, Window, Fps, Gravity, BoxMass, NoOverlay, Help };
+enum class HostWord {
+  None, Root, WindowId, Window, Fps, Gravity, BoxMass, NoOverlay, NoAutopilot, Camera, Help
+};
 
 HostWord hostWordOf(const char* argument) {
   if (!argument || argument[0] != '-') return HostWord::None;
@@ -84,7 +86,8 @@ HostWord hostWordOf(const char* argument) {
       {"root", HostWord::Root},       {"window-id", HostWord::WindowId},
       {"window", HostWord::Window},   {"fps", HostWord::Fps},
       {"gravity", HostWord::Gravity}, {"box-mass", HostWord::BoxMass},
-      {"no-overlay", HostWord::NoOverlay}, {"help", HostWord::Help},
+      {"no-overlay", HostWord::NoOverlay}, {"no-autopilot", HostWord::NoAutopilot},
+      {"camera", HostWord::Camera},   {"help", HostWord::Help},
   };
   for (const Entry& e : kWords)
     if (std::strcmp(name, e.name) == 0) return e.word;
@@ -133,12 +136,14 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
     return bad;
   };
   bool help = false;
+  bool autopilots = true;
+  int camera = -1;  // not named
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     const HostWord word = hostWordOf(argument);
     const bool takesValue =
         word == HostWord::WindowId || word == HostWord::Fps || word == HostWord::Gravity ||
-        word == HostWord::BoxMass;
+        word == HostWord::BoxMass || word == HostWord::Camera;
     const char* value = takesValue && i + 1 < argc ? argv[i + 1] : nullptr;
     if (takesValue && !value) return fail(argument);
     float real = 0.0f;
@@ -185,6 +190,14 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
       case HostWord::NoOverlay:
         result.showsOverlay = false;
         break;
+      case HostWord::NoAutopilot:
+        autopilots = false;
+        break;
+      case HostWord::Camera:
+        if (std::strcmp(value, "cycle") == 0) camera = kCameraTour;
+        else if (value[0] >= '1' && value[0] <= '5' && value[1] == '\0') camera = value[0] - '0';
+        else return fail(value);
+        break;
       case HostWord::Help:
         help = true;
         break;
@@ -198,6 +211,11 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
 
   const bool hostSaysWindow = hostWindowVariable && *hostWindowVariable;
   if (target == Target::Unnamed) target = hostSaysWindow ? Target::Root : Target::Own;
+  // A window of its own has the keyboard: Ctrl switches the autopilots and C the camera, from
+  // where they start in the show. Elsewhere nobody can press a key: the city flies by itself.
+  const bool keyboardReaches = target == Target::Own || target == Target::Unnamed;
+  result.autopilotsFromStart = !keyboardReaches && autopilots;
+  result.camera = camera >= 0 ? camera : keyboardReaches ? 1 : kCameraTour;
   switch (target) {
     case Target::Root:
       if (hostSaysWindow) {
@@ -261,8 +279,8 @@ Launch parseArguments(int argc, const char* const* argv, const char* hostWindowV
 void formatUsage(const Launch& l, char* text, int capacity) {
   std::snprintf(text, static_cast<std::size_t>(capacity),
                 "%s: not understood: '%s'; usage: %s [--root | --window-id ID | --window] "
-                "[--fps N|max|stored] [--gravity X] [--box-mass X] [--no-overlay], or /s, /p ID, "
-                "/c\n",
+                "[--fps N|max|stored] [--gravity X] [--box-mass X] [--no-overlay] [--no-autopilot] "
+                "[--camera 1-5|cycle], or /s, /p ID, /c\n",
                 l.programName, l.badArgument, l.programName);
 }
 
@@ -271,6 +289,7 @@ void formatHelp(const Launch& l, char* text, int capacity) {
   std::snprintf(text, static_cast<std::size_t>(capacity),
                 "usage: %s [--root | --window-id ID | --window] [--fps N|max|stored] "
                 "[--gravity X] [--box-mass X] [--no-overlay]\n"
+                "       [--no-autopilot] [--camera 1-5|cycle]\n"
                 "       %s /s | /p ID | /c\n"
                 "  --root          draw in $XSCREENSAVER_WINDOW, else in the desktop window\n"
                 "  --window-id ID  draw in window ID (decimal or 0x hexadecimal)\n"
@@ -280,8 +299,17 @@ void formatHelp(const Launch& l, char* text, int capacity) {
                 "  --fps stored    the stored settings' frame rate (%d unless changed with /c)\n"
                 "  --gravity X     gravity along z (default: the stored setting, %g)\n"
                 "  --box-mass X    mass of each box (default: the stored setting, %g)\n"
-                "  --no-overlay    no text over the scene\n",
+                "  --no-overlay    no text over the scene\n"
+                "  --no-autopilot  the planes stay parked (with --root and --window-id every\n"
+                "                  plane flies by autopilot, as nobody can press a key there)\n"
+                "  --camera N      show camera N: 1 behind plane 0, 2 beside it, 3 high\n"
+                "                  above the city, 4 far behind and above, 5 low behind\n"
+                "  --camera cycle  each camera in turn, %u seconds each (default: cycle)\n"
+                "  In a window of its own the run starts as the show does: camera 1, the\n"
+                "  autopilots off; Ctrl switches those of planes 1 to 10, C the camera, and\n"
+                "  the arrow keys fly plane 0.\n",
                 l.programName, l.programName, static_cast<double>(kHostFps),
                 static_cast<int>(defaults.dFps),
-                static_cast<double>(defaults.sGravity), static_cast<double>(defaults.boxMass));
+                static_cast<double>(defaults.sGravity), static_cast<double>(defaults.boxMass),
+                kCameraTourSeconds);
 }

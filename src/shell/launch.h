@@ -43,6 +43,11 @@ struct Launch {
   bool overridesBoxMass = false;
   float boxMass = 0.0f;
   bool showsOverlay = true;
+  // Where no keyboard reaches the program (a host's window or the desktop's): every plane, plane
+  // 0 too, flies by autopilot from the first frame, unless the command line says otherwise.
+  bool autopilotsFromStart = false;
+  // The camera the run starts with (1..5), or kCameraTour: each in turn, kCameraTourSeconds each.
+  int camera = 1;
   // The argument that was not understood (Usage mode), and the program's name for messages.
   const char* badArgument = "";
   const char* programName = "vantorel";
@@ -51,6 +56,10 @@ struct Launch {
 // The frame rate of a run inside an X11 screensaver host that names none: a screensaver runs
 // while nobody watches, often on a laptop.
 constexpr float kHostFps = 30.0f;
+
+// The camera choice that shows each camera in turn, and how long each is shown.
+constexpr int kCameraTour = 0;
+constexpr unsigned kCameraTourSeconds = 20;
 
 // The mode named by the command line's second character (the first is not looked at):
 // p or P preview, s or S show, anything else (also a line shorter than two) configuration.
@@ -65,9 +74,8 @@ Launch parseLaunch(const char* commandLine);
 
 // Reads the program's arguments (argv[0] is its name) and $XSCREENSAVER_WINDOW (null when unset).
 // A first argument that is one of the X11 host's words (--root, --window-id ID, --window,
-// --fps N|max|stored, --gravity X, --box-mass X, --no-overlay, --help; each also with one dash)
-// or starts
-// with two dashes, or no argument at all while the variable is set, selects the host grammar,
+// --fps N|max|stored, --gravity X, --box-mass X, --no-overlay, --no-autopilot, --camera N|cycle,
+// --help; each also with one dash) or starts with two dashes, or no argument at all while the variable is set, selects the host grammar,
 // where every argument must be one of those words; anything else is the switch grammar of
 // parseLaunch, the arguments joined by blanks.
 Launch parseArguments(int argc, const char* const* argv, const char* hostWindowVariable);

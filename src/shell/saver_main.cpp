@@ -7,6 +7,7 @@
 
 #include "gl/gl_window.h"
 #include "gl/overlay_font.h"
+#include "navigation/autopilot.h"
 #include "physics/scene.h"
 #include "platform/platform.h"
 #include "resources/config_dialog.h"
@@ -46,7 +47,7 @@ int saverMain(const Launch& launchValue) {
   platform::setMessageBoxesShown(launch.asksPerson);
 
   if (launch.mode == SaverMode::Usage || launch.mode == SaverMode::Help) {
-    char text[1024];
+    char text[2048];
     const bool help = launch.mode == SaverMode::Help;
     if (help) formatHelp(launch, text, sizeof text);
     else formatUsage(launch, text, sizeof text);
@@ -107,6 +108,7 @@ int saverMain(const Launch& launchValue) {
   if (windowOpened) {
     buildScene(settings.sGravity);
     if (launch.showsOverlay) buildOverlayFont();
+    startFlying();
   }
 
   platform::Message msg;

@@ -163,6 +163,21 @@ class DaemonTest(unittest.TestCase):
             return max(harness.region_maxima(shot, 0, 0, width, height)) > 0.3
         self.assertTrue(wait_until(lit, timeout=60), "the host's window stays dark")
 
+    def assert_planes_fly(self, window, name):
+        """Nobody can press a key under the daemon: the planes fly by themselves from the start,
+        and the camera follows the lead plane through the streets, so most of the picture
+        changes within seconds (parked planes change only the overlay's numbers and a little
+        of the hover: about 5 % of the pixels)."""
+        first = self.server.screenshot(harness.artifact(name.replace(".png", "-0.png")), window)
+
+        def changed():
+            later = self.server.screenshot(harness.artifact(name.replace(".png", "-1.png")), window)
+            result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", first, later,
+                                     "null:"], capture_output=True, text=True)
+            pixels = float(result.stderr.split()[0])
+            return pixels > 0.3 * 640 * 480
+        self.assertTrue(wait_until(changed, timeout=60, step=1), "the planes stay where they are")
+
     @unittest.skipUnless(shutil.which("xsecurelock"), "xsecurelock is not installed (scripts/setup)")
     def test_xsecurelock_runs_each_installed_program_until_the_user_unlocks(self):
         password = "Vantorel-unlock-1"
@@ -314,6 +329,7 @@ class DaemonTest(unittest.TestCase):
                 window, width, height = self.host_child(host)
                 self.assertEqual((width, height), (640, 480))
                 self.assert_draws_the_city(window, width, height, f"daemon-{program}.png")
+                self.assert_planes_fly(window, f"daemon-{program}-flying.png")
 
                 # The program is not our child: a tracer watching only its signals and its end
                 # tells how the daemon ended it and with which code.

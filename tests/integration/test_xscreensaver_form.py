@@ -16,6 +16,10 @@ import harness
 FORMS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
                      "xscreensaver")
 PROGRAMS = ("vantorel-plain", "vantorel-textured")
+# What a choice's label says for a value that is a word, not a number.
+WORD_MEANING = {"max": "as many frames per second as it can draw",
+                "stored": "as set with",
+                "cycle": "each camera in turn"}
 
 
 def single(value):
@@ -83,7 +87,8 @@ class SettingsFormTest(unittest.TestCase):
                     m.group(1): m.group(2)
                     for m in re.finditer(r"^[ \t]+(--[a-z-]+) [^(\n]*\(default: (?:the stored setting, )?"
                                          r"([^)]+)\)", help_text, re.M)}
-                self.assertEqual(sorted(program_defaults), ["--box-mass", "--fps", "--gravity"])
+                self.assertEqual(sorted(program_defaults),
+                                 ["--box-mass", "--camera", "--fps", "--gravity"])
                 # A host's run paces at 30 frames a second when the form is left as it is.
                 self.assertEqual(program_defaults["--fps"], "30")
                 for select in root.iter("select"):
@@ -96,19 +101,24 @@ class SettingsFormTest(unittest.TestCase):
                     # which its label names.
                     defaults = [o for o in options if o.get("arg-set") is None]
                     self.assertEqual(len(defaults), 1, select.get("id"))
-                    shown = re.findall(r"-?\d+(?:\.\d+)?", defaults[0].get("_label"))
-                    self.assertIn(program_defaults[flag], shown, defaults[0].get("_label"))
-                # The overlay is on unless the box is unticked.
-                overlay = next(root.iter("boolean"))
-                self.assertIsNone(overlay.get("arg-set"))
-                self.assertEqual(overlay.get("arg-unset"), "--no-overlay")
+                    label = defaults[0].get("_label")
+                    if program_defaults[flag] in WORD_MEANING:
+                        self.assertIn(WORD_MEANING[program_defaults[flag]], label.lower())
+                    else:
+                        shown = re.findall(r"-?\d+(?:\.\d+)?", label)
+                        self.assertIn(program_defaults[flag], shown, label)
+                # The overlay and the autopilots are on unless their boxes are unticked.
+                boxes = {b.get("id"): b for b in root.iter("boolean")}
+                self.assertEqual(sorted(boxes), ["autopilot", "overlay"])
+                for box, word in (("overlay", "--no-overlay"), ("autopilot", "--no-autopilot")):
+                    self.assertIsNone(boxes[box].get("arg-set"))
+                    self.assertEqual(boxes[box].get("arg-unset"), word)
 
     def test_each_choice_shows_the_value_it_puts_on_the_command_line(self):
         """xscreensaver 6's settings program draws a slider without its value and rounds a spin
         button to a whole number: a value is picked from a list whose entries name it, each
         entry names the value its words give the program, and the program accepts them."""
-        meaning = {"max": "as many frames per second as it can draw",
-                   "stored": "as set with"}
+        meaning = dict(WORD_MEANING)
         for name in PROGRAMS:
             root = self.form(name)
             self.assertEqual(list(root.iter("number")), [], "a number the user cannot read")

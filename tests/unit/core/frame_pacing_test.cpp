@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -245,6 +247,35 @@ TEST_F(DeadlinePacingTest, TheRuleChoosesThePacer) {
   pacing.desiredFps = 30;
   paceFrameBy(PacingRule::FrameDeadline, clock);
   EXPECT_EQ(paceFrameBy(PacingRule::FrameDeadline, clock + 1).sleepMilliseconds, 32u);
+}
+
+// The forces are scaled for the rate a deadline run holds from its first frame, until a whole
+// ten-second window has been measured; the show's steered sleep uses what it measured.
+TEST_F(DeadlinePacingTest, FlightRateIsTheHeldRateUntilAWholeWindowIsMeasured) {
+  struct Case {
+    const char* name;
+    PacingRule rule;
+    float desired;
+    int frames;  // 30 a second
+    float flightRate;
+  };
+  const Case cases[] = {
+      {"deadline, first frame", PacingRule::FrameDeadline, 30, 1, 30},
+      {"deadline, 9 s in", PacingRule::FrameDeadline, 30, 270, 30},
+      {"deadline, measured after 10 s", PacingRule::FrameDeadline, 30, 320, -1},
+      {"deadline, flat out: nothing to hold", PacingRule::FrameDeadline, INFINITY, 1, 0.1f},
+      {"steered show, first frame", PacingRule::SteerEveryTenSeconds, 30, 1, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pacing = {};
+    pacing.desiredFps = c.desired;
+    for (int i = 0; i < c.frames; ++i) paceFrameBy(c.rule, clock + static_cast<std::uint32_t>(i) * 1000 / 30);
+    EXPECT_FLOAT_EQ(flightRate(c.rule), c.flightRate < 0 ? pacing.fpsNow : c.flightRate);
+    if (c.flightRate < 0) {
+      EXPECT_NEAR(pacing.fpsNow, 30.0f, 0.2f);
+    }
+  }
 }
 
 }  // namespace

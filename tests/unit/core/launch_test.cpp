@@ -161,6 +161,41 @@ TEST(LaunchTest, HostWordsPickTheWindowToDrawIn) {
   }
 }
 
+// Where nobody can press a key (a host's window, the desktop) every plane flies from the first
+// frame and the cameras take turns; a window of its own keeps the keyboard's way, and so do
+// the switches.
+TEST(LaunchTest, TheCityFliesByItselfWhereNoKeyboardReaches) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* variable;
+    bool autopilots;
+    int camera;
+  };
+  const Case cases[] = {
+      {{"--root"}, "0x40000C", true, kCameraTour},
+      {{}, "0x40000C", true, kCameraTour},
+      {{"--root"}, nullptr, true, kCameraTour},
+      {{"--window-id", "4660"}, nullptr, true, kCameraTour},
+      {{"--root", "--no-autopilot"}, "0x40000C", false, kCameraTour},
+      {{"--root", "--camera", "3"}, "0x40000C", true, 3},
+      {{"-camera", "cycle", "--window-id", "77"}, nullptr, true, kCameraTour},
+      {{"--window"}, nullptr, false, 1},
+      {{"--window", "--camera", "cycle"}, nullptr, false, kCameraTour},
+      {{"--fps", "30", "--camera", "5"}, nullptr, false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.words));
+    const Launch l = parseWords(c.words, c.variable);
+    ASSERT_EQ(l.mode, SaverMode::Host);
+    EXPECT_EQ(l.autopilotsFromStart, c.autopilots);
+    EXPECT_EQ(l.camera, c.camera);
+  }
+  for (const char* line : {"/s", "/p 4660"}) {
+    EXPECT_FALSE(parseLaunch(line).autopilotsFromStart) << line;
+    EXPECT_EQ(parseLaunch(line).camera, 1) << line;
+  }
+}
+
 TEST(LaunchTest, HostFrameRateIsANumberMaxOrStored) {
   struct Case {
     std::vector<const char*> words;
@@ -197,7 +232,7 @@ TEST(LaunchTest, HostFrameRateIsANumberMaxOrStored) {
 
 TEST(LaunchTest, HelpNamesTheHostsDefaultRateAndTheWordsForTheOthers) {
   const Launch l = parseWords({"--help"});
-  char text[1024];
+  char text[2048];
   formatHelp(l, text, sizeof text);
   const std::string help = text;
   EXPECT_NE(help.find("--fps N|max|stored"), std::string::npos) << help;
@@ -257,6 +292,13 @@ TEST(LaunchTest, ArgumentsTheHostGrammarDoesNotKnowAreAUsageError) {
       {{}, "0x", "0x"},
       {{"---root"}, nullptr, "---root"},
       {{"--ROOT"}, nullptr, "--ROOT"},
+      {{"--camera"}, nullptr, "--camera"},
+      {{"--camera", "0"}, nullptr, "0"},
+      {{"--camera", "6"}, nullptr, "6"},
+      {{"--camera", "12"}, nullptr, "12"},
+      {{"--camera", "Cycle"}, nullptr, "Cycle"},
+      {{"--camera", ""}, nullptr, ""},
+      {{"--no-autopilot", "on"}, nullptr, "on"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.words));

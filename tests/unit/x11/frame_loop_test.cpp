@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "gl/gl_window.h"
 #include "gl/overlay_font.h"
@@ -54,6 +55,8 @@ TEST_F(FrameLoopTest, FliesWithTheRatePacingMeasuredAndRunsTheAutopilotsInTheSam
     scene.planes[k].autopilotOn = true;
     scene.planes[k].PlaneState = 1;
   }
+  startFlying();  // as the show starts: nothing switched on, camera 1
+  for (int k = 1; k < kPlaneCount; ++k) scene.planes[k].autopilotOn = true;
   const int leadState = scene.planes[0].PlaneState;
   ASSERT_EQ(runFrame(), FrameEnd::None);
   // The first frame measures 0.1 frames per second: below 10, so a speed factor of 1.
@@ -64,6 +67,29 @@ TEST_F(FrameLoopTest, FliesWithTheRatePacingMeasuredAndRunsTheAutopilotsInTheSam
   for (int k = 1; k < kPlaneCount; ++k) planned += scene.planes[k].PlaneState != 1;
   EXPECT_GT(planned, 0);  // routes were planned in this frame
   EXPECT_EQ(scene.planes[0].PlaneState, leadState);  // plane 0 has no autopilot
+}
+
+// A run in a host's window: every plane, plane 0 too, plans and flies from the first frame, with
+// the forces of the rate the run holds; the cameras take turns every 20 seconds.
+TEST_F(FrameLoopTest, AHostRunFliesEveryPlaneFromTheFirstFrameAndToursTheCameras) {
+  const char* words[] = {"vantorel", "--root"};
+  launch = parseArguments(2, words, "0x40000C");
+  pacing.desiredFps = launch.fps;
+  startFlying();
+  for (const Plane& p : scene.planes) EXPECT_TRUE(p.autopilotOn);
+  EXPECT_EQ(view.cameraMode, 1);
+  ASSERT_EQ(runFrame(), FrameEnd::None);
+  EXPECT_EQ(flight.speedFactor, 33) << "1000 / 30, not the crawl of an unmeasured rate";
+  for (const Plane& p : scene.planes) EXPECT_NE(p.PlaneState, kPlanRoute) << "planned at once";
+  std::vector<int> cameras{view.cameraMode};
+  // Frames are paced at 30 a second by the real clock; the test makes the tour's time pass by
+  // moving its start back.
+  for (int turn = 0; turn < 5; ++turn) {
+    cameraTour.shownSince -= kCameraTourSeconds * 1000u;
+    ASSERT_EQ(runFrame(), FrameEnd::None);
+    cameras.push_back(view.cameraMode);
+  }
+  EXPECT_EQ(cameras, (std::vector<int>{1, 2, 3, 4, 5, 1}));
 }
 
 TEST_F(FrameLoopTest, DrawsOnlyWhileTheWindowIsActive) {
