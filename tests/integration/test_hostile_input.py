@@ -11,6 +11,7 @@ import signal
 import stat
 import struct
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -74,6 +75,7 @@ class Case:
     patience: int = 0  # seconds it may take to get there; 0: 60, or 240 for many frames
     code: int = 0
     said: tuple = ()  # texts its standard error must hold ({folder}: the settings folder)
+    unsaid: tuple = ()  # texts it must not hold
     check: object = None  # function(test, folder) run on the settings folder afterwards
     # False: nobody may be asked (a screensaver host's run): no box may open, none is answered.
     asks: bool = True
@@ -254,6 +256,28 @@ CASES = [
 ]
 
 
+# A cache disk with no room left ({full}: a full file system made for the case), and no shader
+# cache on it yet: the GL driver's cache thread used to die of SIGBUS within a second. Each
+# show runs past its first ten seconds.
+SHADER_CACHE_OFF = "caches its shaders"
+
+CASES += [
+    Case("a full cache disk: the show", ("/s",), env={"XDG_CACHE_HOME": "{full}/cache"},
+         action="term", frames=2, said=(SHADER_CACHE_OFF, "the cache is off for this run")),
+    Case("a full cache disk: the textured show", ("/s",), program="vantorel-textured",
+         env={"XDG_CACHE_HOME": "{full}/cache"}, action="term", frames=2,
+         said=(SHADER_CACHE_OFF,)),
+    Case("a full disk in the driver's own cache variable: a host's window", ("--root",),
+         program="vantorel-textured",
+         env={"MESA_SHADER_CACHE_DIR": "{full}/shaders", "XSCREENSAVER_WINDOW": "{host}"},
+         asks=False, action="term", frames=2, said=(SHADER_CACHE_OFF,)),
+    # The user's own switch stands, and there is nothing to say.
+    Case("a full cache disk, the driver's cache switched off by the user", ("--window",),
+         env={"XDG_CACHE_HOME": "{full}/cache", "MESA_SHADER_CACHE_DISABLE": "true"},
+         asks=False, action="term", frames=2, unsaid=(SHADER_CACHE_OFF,)),
+]
+
+
 # Hosts and displays that can't give the program what it needs, and a damaged dialog module.
 # Arguments and environment values may name X resources made for the case: {host} a mapped
 # window, {gone} a window already destroyed, {input_only} a mapped input-only window, {pixmap}.
@@ -303,6 +327,29 @@ CASES += [
     Case("no OpenGL: a window of its own", ("--window",), server=NO_GLX, asks=False,
          said=(NO_GL,)),
 ]
+
+
+def needs_full_disk(case):
+    return any("{full}" in value for value in case.env.values() if value)
+
+
+@contextlib.contextmanager
+def full_file_system():
+    """A 64 KiB file system (tmpfs) filled to the last block; yields its folder."""
+    folder = tempfile.mkdtemp(prefix="vantorel-full-")
+    try:
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", folder],
+                       check=True, capture_output=True)
+        try:
+            with open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
+                with contextlib.suppress(OSError):
+                    while True:
+                        f.write(b"\0" * 4096)
+            yield folder
+        finally:
+            subprocess.run(["umount", folder], check=True, capture_output=True)
+    finally:
+        os.rmdir(folder)
 
 
 class HostileInputTest(harness.ServerTestCase):
@@ -399,6 +446,8 @@ class HostileInputTest(harness.ServerTestCase):
 
     def run_case(self, case):
         named = self.resources()
+        if needs_full_disk(case):
+            named["full"] = self.enterContext(full_file_system())
         env = self.prepare(case, named)
         if case.image or case.images:
             program = self.install_textured(case.image, case.images and case.images())
@@ -440,6 +489,8 @@ class HostileInputTest(harness.ServerTestCase):
         self.assertEqual(code, case.code, said)
         for text in case.said:
             self.assertIn(text.replace("{folder}", self.settings_folder()), said)
+        for text in case.unsaid:
+            self.assertNotIn(text, said)
         for fault in FAULTS:
             self.assertNotIn(fault, said)
         self.assertLess(run.peak_kib, MEMORY_LIMIT_KIB)
@@ -450,6 +501,8 @@ class HostileInputTest(harness.ServerTestCase):
         for case in CASES:
             if case.nobody and os.geteuid() != 0:
                 continue  # the permission bits already bind this user
+            if needs_full_disk(case) and os.geteuid() != 0:
+                continue  # mounting a file system needs root
             with self.subTest(case.name):
                 try:
                     with self.server_for(case):

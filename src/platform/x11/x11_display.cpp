@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/posix/gl_shader_cache.h"
 #include "platform/posix/process_memory.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/x11/x11_state.h"
@@ -98,6 +99,8 @@ bool prepareProcess() {
   // the request waits for the loop, which then ends through the normal teardown.
   posix::installTerminationHandlers();
   posix::prepareHeap();
+  // Before the display: the GL driver starts with the first GLX call and reads its switches then.
+  posix::turnOffShaderCacheOnFullDisk();
   if (x11::display()) return true;
   const char* name = XDisplayName(nullptr);
   if (name && name[0])
