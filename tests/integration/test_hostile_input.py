@@ -8,6 +8,7 @@ import dataclasses
 import os
 import shutil
 import signal
+import socket
 import stat
 import struct
 import subprocess
@@ -69,7 +70,8 @@ class Case:
     env: dict = dataclasses.field(default_factory=dict)  # a None value unsets the variable
     nobody: bool = False  # run as an unprivileged user, so permission bits bind
     # "exit": it ends by itself (boxes answered); "ok": OK is pressed in the dialog first;
-    # "term": SIGTERM once it runs (the dialog is up, or the show has drawn `frames`).
+    # "term": SIGTERM once it runs (the dialog is up, or the show has drawn `frames`), of which
+    # it dies after its teardown (code TERMINATED).
     action: str = "exit"
     frames: int = 1
     patience: int = 0  # seconds it may take to get there; 0: 60, or 240 for many frames
@@ -83,6 +85,10 @@ class Case:
     module: object = None
     # More of Xvfb's options for a server of the case's own, e.g. a display without OpenGL.
     server: tuple = ()
+
+
+# How a run that was sent SIGTERM ends, as its parent sees it.
+TERMINATED = -signal.SIGTERM
 
 
 def make_fifo(folder):
@@ -352,6 +358,38 @@ def full_file_system():
         os.rmdir(folder)
 
 
+@contextlib.contextmanager
+def silent_display():
+    """A display that takes connections and never answers: a Unix socket listening where an X
+    server's would, its number held by a lock file as a server holds it. Yields (":N", the
+    listening socket)."""
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    for number in range(900, 1000):
+        lock = f"/tmp/.X{number}-lock"
+        path = f"/tmp/.X11-unix/X{number}"
+        try:
+            held = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
+        except FileExistsError:
+            continue
+        try:
+            os.write(held, f"{os.getpid():10d}\n".encode())
+            os.close(held)
+            if os.path.exists(path):
+                continue
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
+                listener.bind(path)
+                try:
+                    listener.listen()
+                    listener.settimeout(harness.PATIENCE)
+                    yield f":{number}", listener
+                finally:
+                    os.unlink(path)
+            return
+        finally:
+            os.unlink(lock)
+    raise RuntimeError("no free display number")
+
+
 class HostileInputTest(harness.ServerTestCase):
 
     def settings_folder(self):
@@ -486,7 +524,7 @@ class HostileInputTest(harness.ServerTestCase):
             self.fail(f"still running; stderr: {said}")
         said = run.stderr()
         run.stop(kill=True)
-        self.assertEqual(code, case.code, said)
+        self.assertEqual(code, TERMINATED if case.action == "term" else case.code, said)
         for text in case.said:
             self.assertIn(text.replace("{folder}", self.settings_folder()), said)
         for text in case.unsaid:
@@ -496,6 +534,46 @@ class HostileInputTest(harness.ServerTestCase):
         self.assertLess(run.peak_kib, MEMORY_LIMIT_KIB)
         if case.check:
             case.check(self, self.settings_folder())
+
+    def test_a_termination_signal_ends_it_while_the_server_does_not_answer(self):
+        """A server that has stopped answering (hung, or a remote display over a dead link)
+        holds the program inside Xlib, where no request to end is looked at; one that takes the
+        connection and never answers holds it at start-up. A host that ends it expects it to go:
+        it ends by the signal, without the teardown that would wait for the server."""
+        host = self.server.connection().create_host_window(0, 0, 320, 240)
+        cases = [  # (name, arguments, environment; None: the silent display)
+            ("start-up, a display that never answers", ("--root",), None),
+            ("the host's window", ("--root",), {"XSCREENSAVER_WINDOW": str(host)}),
+            ("a window of its own", ("--window",), {}),
+            ("the show", ("/s",), {}),
+        ]
+        for name, args, env in cases:
+            with self.subTest(name):
+                if env is None:
+                    with silent_display() as (display, listener):
+                        run = self.start("vantorel-plain", *args, env={"DISPLAY": display})
+                        connection, _ = listener.accept()
+                        with connection:
+                            connection.settimeout(harness.PATIENCE)
+                            connection.recv(12)  # its setup request: it waits for the answer
+                            self.assert_ends_without_the_server(run)
+                    continue
+                run = self.start("vantorel-plain", *args, env=env)
+                self.wait_for_show(run)
+                os.kill(self.server.process.pid, signal.SIGSTOP)
+                try:
+                    self.assert_ends_without_the_server(run)
+                finally:
+                    os.kill(self.server.process.pid, signal.SIGCONT)
+
+    def assert_ends_without_the_server(self, run):
+        run.process.send_signal(signal.SIGTERM)
+        try:
+            code = run.process.wait(timeout=harness.PATIENCE)
+        except subprocess.TimeoutExpired:
+            self.fail("still running while the server does not answer; stderr: " + run.stderr())
+        self.assertEqual(code, -signal.SIGTERM, run.stderr())
+        self.assertIn("the teardown did not end in time", run.stderr())
 
     def test_hostile_inputs(self):
         for case in CASES:
