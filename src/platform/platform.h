@@ -280,6 +280,10 @@ bool rasterizeGlyphs(const char* face, bool bold, int charHeight, int first, int
 // False when the program can't run here at all (no display to open); the reason is then on
 // standard error, and the program ends with exit code 0 as after any other start-up failure.
 bool prepareProcess();
+// The platform's end of the process, last thing in main, after the teardown. A run that a
+// termination signal ended (POSIX: SIGTERM, SIGINT, SIGHUP) ends here by that signal, so that
+// whoever sent it sees the death it asked for; otherwise it returns, and main returns its code.
+void finishProcess();
 
 // Milliseconds since an arbitrary start; wraps after 2^32.
 std::uint32_t tickCount();

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   // one the platform has said why.
   const bool answersAtOnce =
       launchValue.mode == SaverMode::Usage || launchValue.mode == SaverMode::Help;
-  if (!answersAtOnce && !platform::prepareProcess()) return 0;
-  return saverMain(launchValue);
+  const int code = answersAtOnce || platform::prepareProcess() ? saverMain(launchValue) : 0;
+  // A run that a termination signal ended ends by that signal, now that it is torn down.
+  platform::finishProcess();
+  return code;
 }

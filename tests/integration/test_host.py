@@ -1,6 +1,7 @@
 """The saver inside an xscreensaver-style host, played by the test itself: a window of the test's
 own named in $XSCREENSAVER_WINDOW (or by --window-id), which the saver's child fills and follows,
-and whose end, or a termination signal, ends the saver with 0. The host owns the session: no
+and whose end ends the saver with 0; a termination signal ends it, after its teardown, by that
+signal, as a host expects of a program it ends. The host owns the session: no
 display-mode change, no grab, the cursor left alone, mouse and keys never end it."""
 
 import ctypes
@@ -72,8 +73,10 @@ class HostTestCase(harness.ServerTestCase):
         _x11.XSync(self.x.handle, 0)
         return pointer == _GRAB_SUCCESS and keyboard == _GRAB_SUCCESS
 
-    def assert_clean_end(self, saver, timeout=10):
-        self.assertEqual(saver.wait(timeout=timeout), 0, saver.stderr())
+    def assert_clean_end(self, saver, timeout=10, signalled=None):
+        """The saver has ended through its teardown: with 0, or by the signal it was sent."""
+        expected = -signalled if signalled else 0
+        self.assertEqual(saver.wait(timeout=timeout), expected, saver.stderr())
         self.assertNotIn("ERROR", saver.stderr())
         self.assertNotIn("X error", saver.stderr())
 
@@ -139,7 +142,7 @@ class StandInHostTest(HostTestCase):
                 self.gl_child(host)
                 self.assertTrue(wait_until(lambda: self.child_size(host) == (320, 200)))
                 saver.process.send_signal(signal.SIGTERM)
-                self.assert_clean_end(saver)
+                self.assert_clean_end(saver, signalled=signal.SIGTERM)
                 self.assertTrue(wait_until(lambda: self.children(host) == []))
 
     def test_root_without_a_host_variable_fills_the_desktop(self):
@@ -149,19 +152,20 @@ class StandInHostTest(HostTestCase):
                         self.children(root))
         self.assertTrue(self.try_grabs())
         saver.process.send_signal(signal.SIGHUP)
-        self.assert_clean_end(saver)
+        self.assert_clean_end(saver, signalled=signal.SIGHUP)
 
-    def test_each_termination_signal_in_the_first_frame_ends_it_promptly_with_0(self):
+    def test_each_termination_signal_in_the_first_frame_ends_it_promptly_by_that_signal(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):
                 host = self.x.create_host_window(0, 0, 320, 240)
                 saver = self.start(PROGRAM, "--root", env={"XSCREENSAVER_WINDOW": hex(host)})
                 # The title changes at the start of the first frame, before its first draw.
                 self.assertTrue(wait_until(lambda: self.server.find_windows("FPS: .*"), timeout=60))
-                # One signal is enough: the saver ends on its own, with 0 (how fast is
-                # bench/host_pacing.py's to measure, not a clock here).
+                # One signal is enough: the saver ends on its own, through its teardown and
+                # then by the signal (how fast is bench/host_pacing.py's to measure, not a
+                # clock here).
                 saver.process.send_signal(number)
-                self.assert_clean_end(saver)
+                self.assert_clean_end(saver, signalled=number)
                 self.x.destroy_window(host)
 
 
@@ -189,7 +193,7 @@ class HostKeepsTheDisplayModeTest(unittest.TestCase):
                 self.assertTrue(wait_until(lambda: server.find_windows("FPS: .*"), timeout=60))
                 self.assertEqual(server.current_mode(), mode)
                 saver.process.send_signal(signal.SIGTERM)
-                self.assertEqual(saver.wait(), 0, saver.stderr())
+                self.assertEqual(saver.wait(), -signal.SIGTERM, saver.stderr())
                 self.assertEqual(server.current_mode(), "1024x768")
 
 

@@ -8,9 +8,11 @@ import dataclasses
 import os
 import shutil
 import signal
+import socket
 import stat
 import struct
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -68,12 +70,14 @@ class Case:
     env: dict = dataclasses.field(default_factory=dict)  # a None value unsets the variable
     nobody: bool = False  # run as an unprivileged user, so permission bits bind
     # "exit": it ends by itself (boxes answered); "ok": OK is pressed in the dialog first;
-    # "term": SIGTERM once it runs (the dialog is up, or the show has drawn `frames`).
+    # "term": SIGTERM once it runs (the dialog is up, or the show has drawn `frames`), of which
+    # it dies after its teardown (code TERMINATED).
     action: str = "exit"
     frames: int = 1
     patience: int = 0  # seconds it may take to get there; 0: 60, or 240 for many frames
     code: int = 0
     said: tuple = ()  # texts its standard error must hold ({folder}: the settings folder)
+    unsaid: tuple = ()  # texts it must not hold
     check: object = None  # function(test, folder) run on the settings folder afterwards
     # False: nobody may be asked (a screensaver host's run): no box may open, none is answered.
     asks: bool = True
@@ -81,6 +85,10 @@ class Case:
     module: object = None
     # More of Xvfb's options for a server of the case's own, e.g. a display without OpenGL.
     server: tuple = ()
+
+
+# How a run that was sent SIGTERM ends, as its parent sees it.
+TERMINATED = -signal.SIGTERM
 
 
 def make_fifo(folder):
@@ -254,6 +262,28 @@ CASES = [
 ]
 
 
+# A cache disk with no room left ({full}: a full file system made for the case), and no shader
+# cache on it yet: the GL driver's cache thread used to die of SIGBUS within a second. Each
+# show runs past its first ten seconds.
+SHADER_CACHE_OFF = "caches its shaders"
+
+CASES += [
+    Case("a full cache disk: the show", ("/s",), env={"XDG_CACHE_HOME": "{full}/cache"},
+         action="term", frames=2, said=(SHADER_CACHE_OFF, "the cache is off for this run")),
+    Case("a full cache disk: the textured show", ("/s",), program="vantorel-textured",
+         env={"XDG_CACHE_HOME": "{full}/cache"}, action="term", frames=2,
+         said=(SHADER_CACHE_OFF,)),
+    Case("a full disk in the driver's own cache variable: a host's window", ("--root",),
+         program="vantorel-textured",
+         env={"MESA_SHADER_CACHE_DIR": "{full}/shaders", "XSCREENSAVER_WINDOW": "{host}"},
+         asks=False, action="term", frames=2, said=(SHADER_CACHE_OFF,)),
+    # The user's own switch stands, and there is nothing to say.
+    Case("a full cache disk, the driver's cache switched off by the user", ("--window",),
+         env={"XDG_CACHE_HOME": "{full}/cache", "MESA_SHADER_CACHE_DISABLE": "true"},
+         asks=False, action="term", frames=2, unsaid=(SHADER_CACHE_OFF,)),
+]
+
+
 # Hosts and displays that can't give the program what it needs, and a damaged dialog module.
 # Arguments and environment values may name X resources made for the case: {host} a mapped
 # window, {gone} a window already destroyed, {input_only} a mapped input-only window, {pixmap}.
@@ -303,6 +333,61 @@ CASES += [
     Case("no OpenGL: a window of its own", ("--window",), server=NO_GLX, asks=False,
          said=(NO_GL,)),
 ]
+
+
+def needs_full_disk(case):
+    return any("{full}" in value for value in case.env.values() if value)
+
+
+@contextlib.contextmanager
+def full_file_system():
+    """A 64 KiB file system (tmpfs) filled to the last block; yields its folder."""
+    folder = tempfile.mkdtemp(prefix="vantorel-full-")
+    try:
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", folder],
+                       check=True, capture_output=True)
+        try:
+            with open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
+                with contextlib.suppress(OSError):
+                    while True:
+                        f.write(b"\0" * 4096)
+            yield folder
+        finally:
+            subprocess.run(["umount", folder], check=True, capture_output=True)
+    finally:
+        os.rmdir(folder)
+
+
+@contextlib.contextmanager
+def silent_display():
+    """A display that takes connections and never answers: a Unix socket listening where an X
+    server's would, its number held by a lock file as a server holds it. Yields (":N", the
+    listening socket)."""
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    for number in range(900, 1000):
+        lock = f"/tmp/.X{number}-lock"
+        path = f"/tmp/.X11-unix/X{number}"
+        try:
+            held = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
+        except FileExistsError:
+            continue
+        try:
+            os.write(held, f"{os.getpid():10d}\n".encode())
+            os.close(held)
+            if os.path.exists(path):
+                continue
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
+                listener.bind(path)
+                try:
+                    listener.listen()
+                    listener.settimeout(harness.PATIENCE)
+                    yield f":{number}", listener
+                finally:
+                    os.unlink(path)
+            return
+        finally:
+            os.unlink(lock)
+    raise RuntimeError("no free display number")
 
 
 class HostileInputTest(harness.ServerTestCase):
@@ -399,6 +484,8 @@ class HostileInputTest(harness.ServerTestCase):
 
     def run_case(self, case):
         named = self.resources()
+        if needs_full_disk(case):
+            named["full"] = self.enterContext(full_file_system())
         env = self.prepare(case, named)
         if case.image or case.images:
             program = self.install_textured(case.image, case.images and case.images())
@@ -437,19 +524,63 @@ class HostileInputTest(harness.ServerTestCase):
             self.fail(f"still running; stderr: {said}")
         said = run.stderr()
         run.stop(kill=True)
-        self.assertEqual(code, case.code, said)
+        self.assertEqual(code, TERMINATED if case.action == "term" else case.code, said)
         for text in case.said:
             self.assertIn(text.replace("{folder}", self.settings_folder()), said)
+        for text in case.unsaid:
+            self.assertNotIn(text, said)
         for fault in FAULTS:
             self.assertNotIn(fault, said)
         self.assertLess(run.peak_kib, MEMORY_LIMIT_KIB)
         if case.check:
             case.check(self, self.settings_folder())
 
+    def test_a_termination_signal_ends_it_while_the_server_does_not_answer(self):
+        """A server that has stopped answering (hung, or a remote display over a dead link)
+        holds the program inside Xlib, where no request to end is looked at; one that takes the
+        connection and never answers holds it at start-up. A host that ends it expects it to go:
+        it ends by the signal, without the teardown that would wait for the server."""
+        host = self.server.connection().create_host_window(0, 0, 320, 240)
+        cases = [  # (name, arguments, environment; None: the silent display)
+            ("start-up, a display that never answers", ("--root",), None),
+            ("the host's window", ("--root",), {"XSCREENSAVER_WINDOW": str(host)}),
+            ("a window of its own", ("--window",), {}),
+            ("the show", ("/s",), {}),
+        ]
+        for name, args, env in cases:
+            with self.subTest(name):
+                if env is None:
+                    with silent_display() as (display, listener):
+                        run = self.start("vantorel-plain", *args, env={"DISPLAY": display})
+                        connection, _ = listener.accept()
+                        with connection:
+                            connection.settimeout(harness.PATIENCE)
+                            connection.recv(12)  # its setup request: it waits for the answer
+                            self.assert_ends_without_the_server(run)
+                    continue
+                run = self.start("vantorel-plain", *args, env=env)
+                self.wait_for_show(run)
+                os.kill(self.server.process.pid, signal.SIGSTOP)
+                try:
+                    self.assert_ends_without_the_server(run)
+                finally:
+                    os.kill(self.server.process.pid, signal.SIGCONT)
+
+    def assert_ends_without_the_server(self, run):
+        run.process.send_signal(signal.SIGTERM)
+        try:
+            code = run.process.wait(timeout=harness.PATIENCE)
+        except subprocess.TimeoutExpired:
+            self.fail("still running while the server does not answer; stderr: " + run.stderr())
+        self.assertEqual(code, -signal.SIGTERM, run.stderr())
+        self.assertIn("the teardown did not end in time", run.stderr())
+
     def test_hostile_inputs(self):
         for case in CASES:
             if case.nobody and os.geteuid() != 0:
                 continue  # the permission bits already bind this user
+            if needs_full_disk(case) and os.geteuid() != 0:
+                continue  # mounting a file system needs root
             with self.subTest(case.name):
                 try:
                     with self.server_for(case):

@@ -86,7 +86,8 @@ class ShowTest(SpineTestCase):
             with self.subTest(signal=number):
                 saver, window = self.start_show()
                 saver.process.send_signal(number)
-                self.assertEqual(saver.wait(), 0)
+                # Torn down, then ended by the signal, as its sender expects.
+                self.assertEqual(saver.wait(), -number)
                 self.assertEqual(self.gl_windows(), [])
                 self.assert_clean_stderr(saver)
 
@@ -145,7 +146,7 @@ class RefusedModeTest(SpineTestCase):
         saver = self.start(PROGRAM, "/s")
         self.server.wait_for_window("GL")
         saver.process.send_signal(signal.SIGTERM)
-        self.assertEqual(saver.wait(), 0)
+        self.assertEqual(saver.wait(), -signal.SIGTERM)
         self.assertIn("ERROR: Program Will Now Close.", saver.stderr())
         self.assertEqual(self.gl_windows(), [])
 

@@ -1,10 +1,10 @@
 """The Debian package under the real hosts: the built .deb is installed on this machine, a test
 user adds our programs to their list with the installed command, and the xscreensaver daemon,
-activated on each program, starts it in its own window, where it draws the city, and ends it on
-deactivation, after which it has exited with 0. XSecureLock does the same with the installed
-program as its saver module, until the user unlocks with their password. The programs and what
-they read beside themselves sit in a folder of our own; the hosts' shared folder holds only links
-to them. Removing the package leaves none of its files behind. The machine's package state and
+activated on each program, starts it in its own window, where it draws the city, and ends it
+with SIGTERM as it moves on; the program dies of that signal after its teardown, as the daemon
+expects (it logs the end as normal). XSecureLock does the same with the installed program as its
+saver module, until the user unlocks with their password. The programs and what they read
+beside themselves sit in a folder of our own; the hosts' shared folder holds only links to them. Removing the package leaves none of its files behind. The machine's package state and
 the test user are put back afterwards.
 
 It needs root (to install and to make the user; the daemon refuses to run programs as root),
@@ -128,7 +128,8 @@ class DaemonTest(unittest.TestCase):
 
     def watch_end(self, pid):
         """Starts a tracer on a program that is not our child; returns a function that waits
-        for the program's end and returns (signal that ended it, exit code)."""
+        for the program's end and returns (the signal it was sent, how it ended: "exited with
+        N" or "killed by SIG...")."""
         tracer = subprocess.Popen(["strace", "-e", "trace=none", "-p", str(pid)],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.addCleanup(lambda: tracer.poll() is not None or tracer.kill())
@@ -137,9 +138,9 @@ class DaemonTest(unittest.TestCase):
         def ended():
             _, trace = tracer.communicate(timeout=60)
             signalled = re.search(r"^--- (SIG[A-Z]+)", trace, re.M)
-            exited = re.search(r"^\+\+\+ exited with (\d+) \+\+\+", trace, re.M)
-            self.assertTrue(signalled and exited, trace)
-            return signalled.group(1), int(exited.group(1))
+            ended = re.search(r"^\+\+\+ (exited with \d+|killed by SIG[A-Z]+)", trace, re.M)
+            self.assertTrue(signalled and ended, trace)
+            return signalled.group(1), ended.group(1)
         return ended
 
     def host_child(self, host):
@@ -222,8 +223,13 @@ class DaemonTest(unittest.TestCase):
                     self.server.xdotool("key", "Return")
                     if wait_until(lambda: locker.poll() is not None, timeout=15):
                         break
-                self.assertEqual(locker.wait(timeout=60), 0, locker.stdout.read())
-                self.assertEqual(ended(), ("SIGTERM", 0))
+                said = locker.stdout.read()
+                self.assertEqual(locker.wait(timeout=60), 0, said)
+                # Ended by the SIGTERM it was sent, after its teardown, as the locker expects
+                # of a saver it ends: nothing in its log about the saver's end.
+                self.assertEqual(ended(), ("SIGTERM", "killed by SIGTERM"))
+                self.assertNotIn("child killed by signal", said)
+                self.assertNotIn("child failed with status", said)
 
     @staticmethod
     def process_running(executable):
@@ -257,7 +263,7 @@ class DaemonTest(unittest.TestCase):
         dialog = harness.start_saver(self, self.server, "/usr/bin/vantorel-textured", "/c")
         self.server.wait_for_window("Screen Saver Config.", timeout=60)
         dialog.process.terminate()
-        self.assertEqual(dialog.wait(timeout=30), 0, dialog.stderr())
+        self.assertEqual(dialog.wait(timeout=30), -signal.SIGTERM, dialog.stderr())
 
     def daemon_log(self):
         with open(self.log_path, errors="replace") as f:
@@ -314,10 +320,12 @@ class DaemonTest(unittest.TestCase):
 
     def test_daemon_runs_each_installed_program_in_its_window_and_ends_it(self):
         self.start_daemon()
-        # -select counts the list from 1: maze, then the two the command added.
-        for index, program in ((2, "vantorel-plain"), (3, "vantorel-textured")):
+        # -select counts the list from 1: maze, then the two the command added. The daemon
+        # ends each program as it switches to the next one (the last one to maze, which is not
+        # installed here), and then logs how the program ended.
+        self.assertTrue(self.command("-select", "2"))
+        for program, following in (("vantorel-plain", 3), ("vantorel-textured", 1)):
             with self.subTest(program):
-                self.assertTrue(self.command("-select", str(index)))
                 pid = wait_until(lambda: self.hack_pid(program))
                 self.assertTrue(pid, f"{program} was not started:\n" + self.daemon_log())
                 with open(f"/proc/{pid}/environ", "rb") as f:
@@ -332,14 +340,20 @@ class DaemonTest(unittest.TestCase):
                 self.assert_planes_fly(window, f"daemon-{program}-flying.png")
 
                 # The program is not our child: a tracer watching only its signals and its end
-                # tells how the daemon ended it and with which code.
+                # tells how the daemon ended it and how it went.
                 ended = self.watch_end(pid)
-                self.assertTrue(self.command("-deactivate"))
-                # Ended by the one SIGTERM, with 0 (how fast: bench/host_pacing.py).
-                self.assertEqual(ended(), ("SIGTERM", 0))
+                self.assertTrue(self.command("-select", str(following)))
+                # Ended by the one SIGTERM it was sent, after its teardown (how fast:
+                # bench/host_pacing.py), as the daemon expects: "exited normally".
+                self.assertEqual(ended(), ("SIGTERM", "killed by SIGTERM"))
+                verdict = wait_until(lambda: re.search(
+                    rf"child pid {pid} \(.*\) (exited .*)", self.daemon_log()))
+                self.assertTrue(verdict, self.daemon_log())
+                self.assertEqual(verdict.group(1), "exited normally with SIGTERM")
                 log = self.daemon_log()
                 self.assertIn(f"killing pid {pid} ({program})", log)
                 self.assertNotIn("X error", log)
+        self.assertTrue(self.command("-deactivate"))
 
     @staticmethod
     def traced(pid):

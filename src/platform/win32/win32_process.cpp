@@ -52,6 +52,8 @@ bool prepareProcess() {
   return true;
 }
 
+void finishProcess() {}
+
 std::uint32_t tickCount() { return GetTickCount(); }
 
 void sleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
