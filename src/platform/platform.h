@@ -194,8 +194,11 @@ using DialogProcedure = std::intptr_t (*)(DialogHandle dialog, unsigned message,
                                           std::uintptr_t wParam, std::intptr_t lParam);
 
 // Runs the dialog until its procedure calls endDialog; returns that result, or -1 when the
-// dialog could not be shown.
-std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure);
+// dialog could not be shown. An owner window (another program's, 0 for none) is disabled while
+// the dialog runs and keeps it above itself; a handle that names no window counts as none.
+// Only Windows hands one over (the settings page's): the X11 backend ignores it.
+std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure,
+                             WindowHandle owner = 0);
 // Ends the dialog from its procedure: runModalDialog returns result.
 void endDialog(DialogHandle dialog, std::intptr_t result);
 // Writes value into the field as an unsigned decimal number.

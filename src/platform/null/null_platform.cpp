@@ -80,7 +80,9 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
 
 void setMessageBoxesShown(bool) {}  // no box is ever shown here
 
-std::intptr_t runModalDialog(const DialogTemplate&, DialogProcedure) { return -1; }
+std::intptr_t runModalDialog(const DialogTemplate&, DialogProcedure, WindowHandle) {
+  return -1;
+}
 void endDialog(DialogHandle, std::intptr_t) {}
 void setDialogItemInt(DialogHandle, int, unsigned) {}
 unsigned getDialogItemInt(DialogHandle, int, bool* ok) {
