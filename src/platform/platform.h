@@ -293,5 +293,7 @@ constexpr std::size_t kPathCapacity = 260;
 // The full path of the running program, with its terminating zero; false when it does not fit
 // capacity (nothing usable is in path then).
 bool moduleFileName(char* path, std::size_t capacity);
+// True when path names a folder that exists and can be looked into.
+bool folderExists(const char* path);
 
 }  // namespace platform

@@ -143,4 +143,6 @@ bool moduleFileName(char* path, std::size_t capacity) {
   return true;
 }
 
+bool folderExists(const char*) { return false; }
+
 }  // namespace platform
