@@ -116,6 +116,8 @@ bool openGlWindow(const GlWindowRequest& request) {
     return failAfterClose("Can't Activate The GL Rendering Context.");
 
   platform::showWindow(presentation.glWindow);
+  // A screensaver covers every monitor, not only the one whose mode it switched.
+  if (presentation.fullscreen) platform::coverOtherMonitors(presentation.glWindow);
   // Inside another program's window that program decides when the screen blanks.
   if (!request.parent) platform::holdOffScreenBlanking(true);
   resizeViewport(width, height);
@@ -123,7 +125,9 @@ bool openGlWindow(const GlWindowRequest& request) {
   const char* failedImage = nullptr;
   if (!initRenderState(request.imageFolder, &failedImage)) {
     closeGlWindow();
-    platform::messageBox("Initialization Failed.", "OpenGL! ERROR", platform::MessageBoxButtons::Ok,
+    char text[3 * platform::kPathCapacity];
+    initFailureText(request.imageFolder, failedImage, text, sizeof text);
+    platform::messageBox(text, "OpenGL! ERROR", platform::MessageBoxButtons::Ok,
                          platform::MessageBoxIcon::Exclamation);
     return false;
   }
@@ -131,6 +135,7 @@ bool openGlWindow(const GlWindowRequest& request) {
 }
 
 void closeGlWindow() {
+  platform::uncoverOtherMonitors();
   if (presentation.fullscreen) {
     platform::restoreDisplayMode();
     platform::showCursor(true);
@@ -171,7 +176,7 @@ bool initRenderState(const char* imageFolder, const char** failedImage) {
   glDepthFunc(GL_LEQUAL);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   if (!kTextured) return true;
-  return loadTextureSet(imageFolder);
+  return loadTextureSet(imageFolder, failedImage);
 }
 
 void beginGlFrame() {

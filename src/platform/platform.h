@@ -81,6 +81,14 @@ bool changeDisplayMode(int width, int height, int bits);
 // Returns the display to the mode it had before the first successful change.
 void restoreDisplayMode();
 
+// While the full-screen show runs on the primary monitor (its window, show, at the top-left of
+// the primary's changed mode), every other monitor shows black: the pointer moving over one
+// reaches show as a kMsgMouseMove, a click there as a kMsgClose, and the keyboard focus stays
+// with show. uncoverOtherMonitors takes the covers down (nothing when there are none). The
+// X11 backend covers nothing: its show fills the screen it switched.
+void coverOtherMonitors(WindowHandle show);
+void uncoverOtherMonitors();
+
 // Grows a client rectangle (0, 0, width, height) by the frame the window system adds for the
 // style; on return width and height are the outer size to create.
 void adjustWindowRect(WindowStyle style, int& width, int& height);

@@ -32,6 +32,8 @@ bool unregisterWindowClass(const char* className) {
 }
 bool changeDisplayMode(int, int, int) { return false; }
 void restoreDisplayMode() {}
+void coverOtherMonitors(WindowHandle) {}
+void uncoverOtherMonitors() {}
 void adjustWindowRect(WindowStyle, int&, int&) {}
 WindowHandle createWindow(const char*, const char*, WindowStyle, int, int, WindowHandle) { return 0; }
 bool destroyWindow(WindowHandle) { return false; }
