@@ -5,6 +5,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "gl/build_flavour.h"
 #include "gl/image_texture.h"
 
@@ -22,6 +25,28 @@ void showError(const char* text) {
 void showShutdownError(const char* text) {
   platform::messageBox(text, "SHUTDOWN ERROR", platform::MessageBoxButtons::Ok,
                        platform::MessageBoxIcon::Information);
+}
+
+// "Initialization Failed." and, when an image of the textured build's set failed, what a user
+// can put right: the folder it lives in when that is missing, else the image itself.
+void initFailureText(const char* folder, const char* image, char* text, std::size_t capacity) {
+  constexpr const char* kFailed = "Initialization Failed.";
+  const char* separator = image ? std::strpbrk(image, "\\/") : nullptr;
+  if (!separator) {
+    std::snprintf(text, capacity, "%s", kFailed);
+    return;
+  }
+  char subfolder[2 * platform::kPathCapacity];
+  std::snprintf(subfolder, sizeof subfolder, "%s%.*s", folder, static_cast<int>(separator - image),
+                image);
+  if (!platform::folderExists(subfolder))
+    std::snprintf(text, capacity,
+                  "%s\nThe folder %s is missing: this screensaver needs its data and info "
+                  "folders beside it.",
+                  kFailed, subfolder);
+  else
+    std::snprintf(text, capacity, "%s\nThe image %s in %s could not be read.", kFailed, image,
+                  folder);
 }
 
 bool failAfterClose(const char* text) {
@@ -91,13 +116,18 @@ bool openGlWindow(const GlWindowRequest& request) {
     return failAfterClose("Can't Activate The GL Rendering Context.");
 
   platform::showWindow(presentation.glWindow);
+  // A screensaver covers every monitor, not only the one whose mode it switched.
+  if (presentation.fullscreen) platform::coverOtherMonitors(presentation.glWindow);
   // Inside another program's window that program decides when the screen blanks.
   if (!request.parent) platform::holdOffScreenBlanking(true);
   resizeViewport(width, height);
 
-  if (!initRenderState(request.imageFolder)) {
+  const char* failedImage = nullptr;
+  if (!initRenderState(request.imageFolder, &failedImage)) {
     closeGlWindow();
-    platform::messageBox("Initialization Failed.", "OpenGL! ERROR", platform::MessageBoxButtons::Ok,
+    char text[3 * platform::kPathCapacity];
+    initFailureText(request.imageFolder, failedImage, text, sizeof text);
+    platform::messageBox(text, "OpenGL! ERROR", platform::MessageBoxButtons::Ok,
                          platform::MessageBoxIcon::Exclamation);
     return false;
   }
@@ -105,6 +135,7 @@ bool openGlWindow(const GlWindowRequest& request) {
 }
 
 void closeGlWindow() {
+  platform::uncoverOtherMonitors();
   if (presentation.fullscreen) {
     platform::restoreDisplayMode();
     platform::showCursor(true);
@@ -137,7 +168,7 @@ void resizeViewport(int width, int height) {
   glLoadIdentity();
 }
 
-bool initRenderState(const char* imageFolder) {
+bool initRenderState(const char* imageFolder, const char** failedImage) {
   glShadeModel(GL_SMOOTH);
   glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
   glClearDepth(1.0);
@@ -145,7 +176,7 @@ bool initRenderState(const char* imageFolder) {
   glDepthFunc(GL_LEQUAL);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   if (!kTextured) return true;
-  return loadTextureSet(imageFolder);
+  return loadTextureSet(imageFolder, failedImage);
 }
 
 void beginGlFrame() {

@@ -32,7 +32,9 @@ struct GlWindowRequest {
 bool openGlWindow(const GlWindowRequest& request);
 void closeGlWindow();
 void resizeViewport(int width, int height);
-bool initRenderState(const char* imageFolder);
+// The GL state every frame starts from, and the textured build's images from imageFolder; false
+// when an image failed, whose path (as the texture set names it) goes to *failedImage if given.
+bool initRenderState(const char* imageFolder, const char** failedImage = nullptr);
 // The start of every frame's drawing: clears colour and depth and leaves the model-view matrix
 // a translation by (0, 0, -1), which the renderer draws from without clearing again.
 void beginGlFrame();

@@ -70,9 +70,13 @@ bool loadImageTexture(const char* folder, const char* path, GLuint* slot) {
   return true;
 }
 
-bool loadTextureSet(const char* folder) {
-  for (const TextureSetEntry& entry : textureSet)
-    if (!loadImageTexture(folder, entry.path, entry.slot)) return false;
+bool loadTextureSet(const char* folder, const char** failedPath) {
+  for (const TextureSetEntry& entry : textureSet) {
+    if (!loadImageTexture(folder, entry.path, entry.slot)) {
+      if (failedPath) *failedPath = entry.path;
+      return false;
+    }
+  }
   glEnable(GL_TEXTURE_2D);
   return true;
 }

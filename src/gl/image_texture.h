@@ -36,6 +36,7 @@ struct TextureSetEntry {
   GLuint* slot;
 };
 extern const TextureSetEntry textureSet[12];
-// Loads the set from folder (the program's) in order, stopping at the first failure; enables
-// 2-D texturing when all loaded.
-bool loadTextureSet(const char* folder);
+// Loads the set from folder (the program's) in order, stopping at the first failure, whose path
+// (as the set names it) goes to *failedPath when that is given; enables 2-D texturing when all
+// loaded.
+bool loadTextureSet(const char* folder, const char** failedPath = nullptr);

@@ -81,6 +81,14 @@ bool changeDisplayMode(int width, int height, int bits);
 // Returns the display to the mode it had before the first successful change.
 void restoreDisplayMode();
 
+// While the full-screen show runs on the primary monitor (its window, show, at the top-left of
+// the primary's changed mode), every other monitor shows black: the pointer moving over one
+// reaches show as a kMsgMouseMove, a click there as a kMsgClose, and the keyboard focus stays
+// with show. uncoverOtherMonitors takes the covers down (nothing when there are none). The
+// X11 backend covers nothing: its show fills the screen it switched.
+void coverOtherMonitors(WindowHandle show);
+void uncoverOtherMonitors();
+
 // Grows a client rectangle (0, 0, width, height) by the frame the window system adds for the
 // style; on return width and height are the outer size to create.
 void adjustWindowRect(WindowStyle style, int& width, int& height);
@@ -194,8 +202,11 @@ using DialogProcedure = std::intptr_t (*)(DialogHandle dialog, unsigned message,
                                           std::uintptr_t wParam, std::intptr_t lParam);
 
 // Runs the dialog until its procedure calls endDialog; returns that result, or -1 when the
-// dialog could not be shown.
-std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure);
+// dialog could not be shown. An owner window (another program's, 0 for none) is disabled while
+// the dialog runs and keeps it above itself; a handle that names no window counts as none.
+// Only Windows hands one over (the settings page's): the X11 backend ignores it.
+std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure,
+                             WindowHandle owner = 0);
 // Ends the dialog from its procedure: runModalDialog returns result.
 void endDialog(DialogHandle dialog, std::intptr_t result);
 // Writes value into the field as an unsigned decimal number.
@@ -294,5 +305,7 @@ constexpr std::size_t kPathCapacity = 260;
 // The full path of the running program, with its terminating zero; false when it does not fit
 // capacity (nothing usable is in path then).
 bool moduleFileName(char* path, std::size_t capacity);
+// True when path names a folder that exists and can be looked into.
+bool folderExists(const char* path);
 
 }  // namespace platform

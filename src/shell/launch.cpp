@@ -24,11 +24,11 @@ SaverMode chooseMode(const char* commandLine) {
   return SaverMode::Configure;
 }
 
-platform::WindowHandle previewParent(const char* commandLine) {
-  const char* blank = commandLine ? std::strchr(commandLine, ' ') : nullptr;
-  if (!blank) return 0;
-  const char* c = blank;
-  while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+namespace {
+
+// A window handle written in decimal from c on (an optional sign, digits up to the first
+// non-digit); 0 for no digits, a negative value or one beyond 32 bits.
+platform::WindowHandle decimalHandle(const char* c) {
   bool negative = false;
   if (*c == '+' || *c == '-') negative = *c++ == '-';
   std::uint64_t value = 0;
@@ -40,6 +40,21 @@ platform::WindowHandle previewParent(const char* commandLine) {
   }
   if (!anyDigit || negative) return 0;
   return static_cast<platform::WindowHandle>(value);
+}
+
+}  // namespace
+
+platform::WindowHandle previewParent(const char* commandLine) {
+  const char* blank = commandLine ? std::strchr(commandLine, ' ') : nullptr;
+  if (!blank) return 0;
+  const char* c = blank;
+  while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+  return decimalHandle(c);
+}
+
+platform::WindowHandle dialogOwner(const char* commandLine) {
+  if (!commandLine || !commandLine[0] || !commandLine[1] || commandLine[2] != ':') return 0;
+  return decimalHandle(commandLine + 3);
 }
 
 Launch parseLaunch(const char* commandLine) {
@@ -60,6 +75,8 @@ Launch parseLaunch(const char* commandLine) {
       result.exitOnEscape = true;
       break;
     case SaverMode::Configure:
+      result.dialogOwner = dialogOwner(commandLine);
+      break;
     case SaverMode::Host:  // the switches never name these
     case SaverMode::Usage:
     case SaverMode::Help:

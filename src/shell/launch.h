@@ -15,6 +15,9 @@ struct Launch {
   // The window to draw inside, filling it and following its size (the preview's or the
   // screensaver host's); 0 for a window of our own.
   platform::WindowHandle hostWindow = 0;
+  // The window that owns the configuration dialog (the settings page that asked for it): the
+  // dialog stays above it and the page waits for it. 0 for none.
+  platform::WindowHandle dialogOwner = 0;
   const char* title = "";
   // Full screen at the stored size: the display mode is switched and the cursor hidden.
   bool switchesDisplayMode = false;
@@ -68,6 +71,10 @@ SaverMode chooseMode(const char* commandLine);
 // an optional sign, digits up to the first non-digit). No blank, no digits, a negative value
 // or one beyond 32 bits gives no window (0).
 platform::WindowHandle previewParent(const char* commandLine);
+
+// The configuration dialog's owner: the decimal handle after a colon in the third place, as the
+// settings page writes "/c:4660" (the same digits rule as previewParent); 0 without one.
+platform::WindowHandle dialogOwner(const char* commandLine);
 
 // Reads a command line such as "/s", "/p 4660" or "/c:4660" (null reads as empty).
 Launch parseLaunch(const char* commandLine);

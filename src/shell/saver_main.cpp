@@ -56,7 +56,7 @@ int saverMain(const Launch& launchValue) {
   }
 
   if (launch.mode == SaverMode::Configure) {
-    platform::runModalDialog(configDialogTemplate, configDialogProcedure);
+    platform::runModalDialog(configDialogTemplate, configDialogProcedure, launch.dialogOwner);
   } else {
     GlWindowRequest request;
     if (launch.readsSettings) {

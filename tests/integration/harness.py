@@ -448,7 +448,7 @@ Section "Screen"
   SubSection "Display"
     Depth 24
     Modes "1024x768" "800x600" "640x480"
-    Virtual 1024 768
+    Virtual {virtual_width} {virtual_height}
   EndSubSection
 EndSection
 Section "ServerFlags"
@@ -472,11 +472,14 @@ def mode_switching_server_available():
 class ModeSwitchingServer(XServer):
     """The X.Org server on the dummy driver at 1024 x 768, offering 800 x 600 and 640 x 480."""
 
+    VIRTUAL = (1024, 768)  # the largest screen its outputs together may span
+
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="vantorel-xorg-")
         config = os.path.join(self.folder, "xorg.conf")
         with open(config, "w") as out:
-            out.write(_DUMMY_CONFIG)
+            out.write(_DUMMY_CONFIG.format(virtual_width=self.VIRTUAL[0],
+                                           virtual_height=self.VIRTUAL[1]))
         self._start(["Xorg", "-noreset", "-nolisten", "tcp", "-config", config,
                      "-logfile", os.path.join(self.folder, "xorg.log")])
 
@@ -491,6 +494,36 @@ class ModeSwitchingServer(XServer):
                 for word in line.split():
                     if "x" in word and "+" in word:
                         return word.split("+")[0]
+        return None
+
+
+class TwoMonitorServer(ModeSwitchingServer):
+    """The dummy driver's first two outputs side by side, each 1024 x 768: the first (the
+    primary, at 0, 0) offers 800 x 600 and 640 x 480 too, the second starts at x = 1024. Wine
+    sees two monitors here (not on Xvfb with Xinerama, whose screens it puts both at 0, 0)."""
+
+    VIRTUAL = (4096, 2048)
+    SECOND = (1024, 0, 1024, 768)  # the second monitor's x, y, width, height
+
+    def __init__(self):
+        super().__init__()
+        try:
+            self.run("xrandr", "--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0")
+            self.run("xrandr", "--addmode", "DUMMY1", "1024x768")
+            self.run("xrandr", "--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0")
+        except Exception:
+            self.stop()
+            raise
+
+    def output_geometry(self, output):
+        """(x, y, width, height) of an output as xrandr shows it now; None when it is off."""
+        for line in self.run("xrandr").splitlines():
+            if line.startswith(output + " connected"):
+                for word in line.split():
+                    if word.count("+") == 2 and "x" in word:
+                        size, x, y = word.split("+")
+                        width, height = size.split("x")
+                        return int(x), int(y), int(width), int(height)
         return None
 
 

@@ -180,6 +180,27 @@ class ConfigDialogTest(harness.ServerTestCase):
         self.server.xdotool("key", "Escape")
         self.assertEqual(saver.wait(), 0)
 
+    @harness.only_in("windows", "the settings page's window handle is a Windows host's")
+    def test_the_settings_page_owns_the_dialog(self):
+        """/c:HWND is how the Screen Saver Settings page asks for the dialog: the dialog is then
+        the page's (the window system keeps it above the page, Wine says so to X as
+        WM_TRANSIENT_FOR); a handle that names no window gives a dialog of its own."""
+        page = harness.Win32PreviewHost(self.server, 20, 20, 300, 200)
+        self.addCleanup(page.stop)
+        for name, handle, owner in (("the page", page.hwnd, page.window),
+                                    ("no window", 0x7FFFFFF0, None)):
+            with self.subTest(name):
+                saver = self.start("vantorel-plain", f"/c:{handle}")
+                window = self.server.wait_for_window(TITLE)
+                transient = self.server.window_property(window, "WM_TRANSIENT_FOR")
+                if owner:
+                    self.assertTrue(transient.endswith(hex(owner)), transient)
+                else:
+                    self.assertEqual(transient, "")
+                self.server.xdotool("windowfocus", "--sync", str(window))
+                self.server.xdotool("key", "Escape")
+                self.assertEqual(saver.wait(), 0)
+
     def test_cancel_escape_and_the_close_button_write_nothing(self):
         ways = {
             # From the bits field one Tab reaches Cancel (template order).

@@ -1,8 +1,9 @@
 """The textured build as a user meets it: its images in data/ and info/ beside the program,
-start-up refused with "Initialization Failed." when one of them is missing, and the plain
-build needing none of them."""
+start-up refused with "Initialization Failed." when one of them is missing (and naming a
+missing folder), and the plain build needing none of them."""
 
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -42,6 +43,22 @@ class TexturedBuildTest(harness.ServerTestCase):
         self.assertIn("OpenGL! ERROR", saver.stderr())
         self.assertIn("Initialization Failed.", saver.stderr())
         self.assertEqual(self.server.find_windows("(Start|FPS: .*)"), [])
+
+    def test_a_missing_folder_is_named(self):
+        for folder in ("data", "info"):
+            with self.subTest(folder=folder):
+                program = self.install("vantorel-textured", images=True)
+                shutil.rmtree(os.path.join(os.path.dirname(program), folder))
+                saver = self.start(program, "/s")
+                self.server.wait_for_window("OpenGL! ERROR")
+                self.server.screenshot(
+                    self.artifact(f"textured-missing-{folder}-{harness.COLUMN}.png"))
+                self.assertEqual(self.wait_for_exit(saver, ("OpenGL! ERROR",)), 0)
+                # The box's first line stays; the next says which folder, by its full path.
+                install_folder = os.path.basename(os.path.dirname(program))
+                self.assertRegex(saver.stderr(),
+                                 rf"OpenGL! ERROR: Initialization Failed\.\nThe folder \S*"
+                                 rf"{install_folder}[\\/]{folder} is missing")
 
     def test_starts_with_all_images(self):
         program = self.install("vantorel-textured", images=True)

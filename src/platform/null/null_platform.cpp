@@ -32,6 +32,8 @@ bool unregisterWindowClass(const char* className) {
 }
 bool changeDisplayMode(int, int, int) { return false; }
 void restoreDisplayMode() {}
+void coverOtherMonitors(WindowHandle) {}
+void uncoverOtherMonitors() {}
 void adjustWindowRect(WindowStyle, int&, int&) {}
 WindowHandle createWindow(const char*, const char*, WindowStyle, int, int, WindowHandle) { return 0; }
 bool destroyWindow(WindowHandle) { return false; }
@@ -80,7 +82,9 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
 
 void setMessageBoxesShown(bool) {}  // no box is ever shown here
 
-std::intptr_t runModalDialog(const DialogTemplate&, DialogProcedure) { return -1; }
+std::intptr_t runModalDialog(const DialogTemplate&, DialogProcedure, WindowHandle) {
+  return -1;
+}
 void endDialog(DialogHandle, std::intptr_t) {}
 void setDialogItemInt(DialogHandle, int, unsigned) {}
 unsigned getDialogItemInt(DialogHandle, int, bool* ok) {
@@ -141,5 +145,7 @@ bool moduleFileName(char* path, std::size_t capacity) {
   std::snprintf(path, capacity, "./vantorel");
   return true;
 }
+
+bool folderExists(const char*) { return false; }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Time and the program's own path on Linux.
 #include <sched.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,6 +34,12 @@ bool moduleFileName(char* path, std::size_t capacity) {
   if (length <= 0) return false;
   path[length] = '\0';
   return static_cast<std::size_t>(length) < capacity - 1;  // false when the path was cut
+}
+
+bool folderExists(const char* path) {
+  struct stat status;
+  return path && stat(path, &status) == 0 && S_ISDIR(status.st_mode) &&
+         access(path, X_OK) == 0;
 }
 
 }  // namespace platform

@@ -64,12 +64,16 @@ INT_PTR CALLBACK nativeDialogProcedure(HWND hwnd, UINT message, WPARAM wParam, L
 
 }  // namespace
 
-std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure) {
+std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure,
+                             WindowHandle owner) {
   if (!procedure) return -1;
   DialogProcedure outer = win32State.runningDialog;
   win32State.runningDialog = procedure;
+  // The system refuses a dialog whose owner is no window: a stale handle shows it unowned.
+  HWND ownerWindow = reinterpret_cast<HWND>(owner);
+  if (ownerWindow && !IsWindow(ownerWindow)) ownerWindow = nullptr;
   const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr),
-                                         MAKEINTRESOURCEA(dialogTemplate.resourceId), nullptr,
+                                         MAKEINTRESOURCEA(dialogTemplate.resourceId), ownerWindow,
                                          nativeDialogProcedure, 0);
   win32State.runningDialog = outer;
   return static_cast<std::intptr_t>(result);

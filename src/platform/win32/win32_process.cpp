@@ -65,4 +65,10 @@ bool moduleFileName(char* path, std::size_t capacity) {
   return length > 0 && length < capacity;
 }
 
+bool folderExists(const char* path) {
+  if (!path) return false;
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -27,6 +28,10 @@ struct Win32State {
   bool lastTakenValid = false;
   // The system counts hides and shows; we hide at most once, so one show undoes it.
   bool cursorHidden = false;
+  // The black windows over the monitors other than the show's, and the show's window they
+  // hand the pointer's motion and clicks to.
+  std::vector<HWND> covers;
+  HWND coveredShow = nullptr;
 
   // The descriptor of the last choosePixelFormat; setPixelFormat hands it on with the index
   // (win32_wgl.cpp).

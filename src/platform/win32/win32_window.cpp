@@ -50,6 +50,9 @@ WindowHandle handleOf(HWND hwnd) { return reinterpret_cast<WindowHandle>(hwnd); 
 // The one native procedure of every class we register: messages the portable procedures know
 // go to the class's procedure, everything else to the system's default handling.
 LRESULT CALLBACK nativeProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Monitors added, removed or moved while the show runs get covers where they are now.
+  if (message == WM_DISPLAYCHANGE && hwnd == win32State.coveredShow)
+    coverOtherMonitors(handleOf(hwnd));
   const unsigned kind = kindOf(message);
   if (kind != kMsgNone) {
     const auto atom = static_cast<ATOM>(GetClassLongPtrA(hwnd, GCW_ATOM));
@@ -77,7 +80,65 @@ Styles stylesOf(WindowStyle style) {
   return {WS_POPUP, WS_EX_APPWINDOW};
 }
 
+constexpr const char* kCoverClass = "VantorelCover";
+
+// A cover is part of the show: the pointer over it counts as over the show's window (whose
+// exit rule reads the cursor's screen position), a click ends the show, and clicking it never
+// takes the keyboard from the show.
+LRESULT CALLBACK coverProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_MOUSEMOVE:
+      if (win32State.coveredShow)
+        SendMessageA(win32State.coveredShow, WM_MOUSEMOVE, wParam, lParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      if (win32State.coveredShow) PostMessageA(win32State.coveredShow, WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+BOOL CALLBACK coverMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoA(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY)) return TRUE;
+  const RECT& r = info.rcMonitor;
+  const HWND cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kCoverClass, "", WS_POPUP,
+                                     r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
+                                     nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!cover) return TRUE;
+  win32State.covers.push_back(cover);
+  ShowWindow(cover, SW_SHOWNOACTIVATE);
+  UpdateWindow(cover);
+  return TRUE;
+}
+
 }  // namespace
+
+void coverOtherMonitors(WindowHandle show) {
+  uncoverOtherMonitors();
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = coverProcedure;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = kCoverClass;
+  RegisterClassA(&wc);  // fails harmlessly when a show before this one registered it
+  win32State.coveredShow = hwndOf(show);
+  // Monitors as they are after the show's mode change, which may have moved them.
+  EnumDisplayMonitors(nullptr, nullptr, coverMonitor, 0);
+}
+
+void uncoverOtherMonitors() {
+  for (const HWND cover : win32State.covers) DestroyWindow(cover);
+  win32State.covers.clear();
+  win32State.coveredShow = nullptr;
+}
 
 bool registerWindowClass(const char* className, WindowProcedure procedure) {
   if (!className || !procedure) return false;

@@ -175,6 +175,10 @@ bool changeDisplayMode(int width, int height, int bits) {
   return done;
 }
 
+// The show's window covers the screen it switched; other outputs are left as they are.
+void coverOtherMonitors(WindowHandle) {}
+void uncoverOtherMonitors() {}
+
 void restoreDisplayMode() {
   if (!x11State.modeChanged) return;
   Display* d = x11::display();

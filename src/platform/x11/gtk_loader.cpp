@@ -135,7 +135,8 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
   return gtk ? gtk->messageBox(text, caption, buttons, icon) : unanswered;
 }
 
-std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure) {
+std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure,
+                             WindowHandle) {
   const GtkModuleServices* gtk = x11::gtkModule();
   return gtk ? gtk->runModalDialog(dialogTemplate, procedure) : -1;
 }

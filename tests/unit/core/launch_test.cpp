@@ -52,6 +52,23 @@ TEST(LaunchTest, PreviewHandleIsTheNumberAfterTheFirstBlank) {
   EXPECT_EQ(parseLaunch("/c 4660").hostWindow, 0u);
 }
 
+TEST(LaunchTest, DialogOwnerIsTheNumberAfterTheColon) {
+  const std::pair<const char*, platform::WindowHandle> cases[] = {
+      {"/c:4660", 4660}, {"/C:4660", 4660},     {"/c:4294967295", 0xFFFFFFFFu},
+      {"/c", 0},         {"/c:", 0},            {"/c 4660", 0},
+      {"/c:-4660", 0},   {"/c:4294967296", 0},  {"/c:abc", 0},
+  };
+  for (const auto& [line, owner] : cases) {
+    EXPECT_EQ(dialogOwner(line), owner) << '"' << line << '"';
+    EXPECT_EQ(parseLaunch(line).dialogOwner, owner) << '"' << line << '"';
+    EXPECT_EQ(parseLaunch(line).hostWindow, 0u) << '"' << line << '"';
+  }
+  // Only the configuration dialog has an owner.
+  EXPECT_EQ(parseLaunch("/s:4660").dialogOwner, 0u);
+  EXPECT_EQ(parseLaunch("/p:4660").dialogOwner, 0u);
+  EXPECT_EQ(dialogOwner(nullptr), 0u);
+}
+
 TEST(LaunchTest, EachModeSaysWhatItDoes) {
   struct Case {
     const char* line;
