@@ -114,6 +114,7 @@ double threadSeconds() {
 
 struct Interval {
   long index = 0;
+  long frames = 0;
   int notFlying = 0;
   int flipped = 0, touching = 0, nonFinite = 0;
   double contactsPerStep = 0, microsecondsPerFrame = 0;
@@ -195,6 +196,7 @@ bool runNight(std::uint32_t seed, const Options& o) {
       if (flies[k] && in.cells[k] < kFlyingCells) ++in.notFlying;
     }
     in.index = frame / kInterval;
+    in.frames = frame % kInterval + 1;
     in.contactsPerStep = contactSamples ? static_cast<double>(contactPoints) / contactSamples : 0;
     in.microsecondsPerFrame = 1e6 * seconds / static_cast<double>(frame % kInterval + 1);
     in.residentKb = residentKilobytes();
@@ -207,7 +209,8 @@ bool runNight(std::uint32_t seed, const Options& o) {
   }
   destroyWorld();
 
-  // The worst interval after the first: the most planes not flying, the fewer legs on a tie.
+  // The worst whole interval after the first: the most planes not flying, the fewer legs on a
+  // tie (a short last interval, 864 000 frames being 86.4 of them, has fewer legs by its size).
   const Interval* worst = nullptr;
   auto legSum = [](const Interval& i) {
     unsigned s = 0;
@@ -215,16 +218,19 @@ bool runNight(std::uint32_t seed, const Options& o) {
     return s;
   };
   for (std::size_t i = 1; i < intervals.size(); ++i)
-    if (!worst || intervals[i].notFlying > worst->notFlying ||
+    if (intervals[i].frames < kInterval) continue;
+    else if (!worst || intervals[i].notFlying > worst->notFlying ||
         (intervals[i].notFlying == worst->notFlying && legSum(intervals[i]) < legSum(*worst)))
       worst = &intervals[i];
   const bool ok = (!worst || worst->notFlying <= 1) && longestWithoutLeg <= kLongestWithoutLeg &&
                   nonFiniteTotal == 0;
   const Interval& first = intervals.front();
   const Interval& middle = intervals[intervals.size() / 2];
-  const Interval& last = intervals.back();
-  std::printf("seed %u summary: %ld frames, %d autopilot planes; not flying (first/middle/last/"
-              "worst) %d/%d/%d/%d, legs %u/%u/%u/%u, worst interval %ld; longest without a leg "
+  const Interval& last = intervals.size() > 1 && intervals.back().frames < kInterval
+                            ? intervals[intervals.size() - 2]
+                            : intervals.back();
+  std::printf("seed %u summary: %ld frames, %d autopilot planes; whole intervals first/middle/"
+              "last/worst: not flying %d/%d/%d/%d, legs %u/%u/%u/%u, worst interval %ld; longest without a leg "
               "%ld frames (plane %d); non-finite %ld; %.1f/%.1f us/frame and %ld/%ld kB "
               "(first/last); %s\n",
               seed, o.frames, autopilotPlanes, first.notFlying, middle.notFlying, last.notFlying,

@@ -14,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "navigation/autopilot.h"
+#include "navigation/city_step.h"
+#include "navigation/plane_rescue.h"
 #include "physics/flight_control.h"
 #include "physics/random.h"
 #include "physics/scene.h"
@@ -30,11 +33,16 @@ struct BodyState {
   bool enabled;
 };
 
-// World states to measure: just after the start (crates falling, planes dropping toward the
+// World states to measure (no autopilot flying): just after the start (crates falling, planes dropping toward the
 // hover height) and long after it (everything settled, the planes hovering).
 const int kWarmFrames[] = {100, 6000};
 constexpr float kFrameRate = 60;  // the measured rate the forces are scaled for
 std::map<int, std::vector<BodyState>> snapshots;
+// The city with every autopilot flying, after this many frames at 30 frames per second: its
+// bodies and its plane records (routes, states, the autopilot's counts).
+constexpr int kFlyingFrames = 6000;
+std::vector<BodyState> flyingBodies;
+Plane flyingPlanes[kPlaneCount];
 
 std::vector<dBodyID> allBodies() {
   std::vector<dBodyID> bodies;
@@ -186,6 +194,48 @@ void BM_FullVsBareInterleaved(benchmark::State& state) {
   state.counters["ratio"] = fullMedian / bareMedian;
 }
 
+void restoreFlying() {
+  restore(flyingBodies);
+  std::copy(std::begin(flyingPlanes), std::end(flyingPlanes), std::begin(scene.planes));
+}
+
+// The frame's physics as the show runs it with every autopilot flying, with and without the
+// help for stuck planes, in turn from the same state: the cost of watching every plane's
+// progress each frame.
+void BM_CityFrameHelpOnVsOff(benchmark::State& state) {
+  std::vector<double> on, off;
+  for (auto _ : state) {
+    restoreFlying();
+    helpStuckPlanes = true;
+    double t0 = threadSeconds();
+    stepCity(30);
+    double t1 = threadSeconds();
+    restoreFlying();
+    helpStuckPlanes = false;
+    double t2 = threadSeconds();
+    stepCity(30);
+    double t3 = threadSeconds();
+    on.push_back(t1 - t0);
+    off.push_back(t3 - t2);
+  }
+  helpStuckPlanes = true;
+  const double onMedian = median(on), offMedian = median(off);
+  state.counters["help_us"] = 1e6 * onMedian;
+  state.counters["nohelp_us"] = 1e6 * offMedian;
+  state.counters["ratio"] = onMedian / offMedian;
+}
+
+// The rare part of the help: putting a plane back (the cell search and the contact tests),
+// which a plane needs at most once in 2 x 1200 frames.
+void BM_PutPlaneBack(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    restoreFlying();
+    state.ResumeTiming();
+    putPlaneBack(5);
+  }
+}
+
 // The parts of the full frame, to see where its time goes.
 void BM_UpdateFlightOnly(benchmark::State& state) {
   const auto& snap = snapshots[static_cast<int>(state.range(0))];
@@ -231,6 +281,8 @@ BENCHMARK(BM_FullFrame)->Apply(frameArgs);
 BENCHMARK(BM_BareFrame)->Apply(frameArgs);
 BENCHMARK(BM_FullVsBareInterleaved)->Apply(frameArgs);
 BENCHMARK(BM_UpdateFlightOnly)->Apply(frameArgs);
+BENCHMARK(BM_CityFrameHelpOnVsOff)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PutPlaneBack)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CollideOnly)->Apply(frameArgs);
 BENCHMARK(BM_BareCollideOnly)->Apply(frameArgs);
 BENCHMARK(BM_QuickStepOnly)->Apply(frameArgs);
@@ -266,6 +318,10 @@ int main(int argc, char** argv) {
     }
     snapshots[warm] = takeSnapshot();
   }
+  for (int k = 0; k < kPlaneCount; ++k) switchAutopilot(k, true);
+  for (int i = 0; i < kFlyingFrames; ++i) stepCity(30);
+  flyingBodies = takeSnapshot();
+  std::copy(std::begin(scene.planes), std::end(scene.planes), std::begin(flyingPlanes));
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -281,6 +337,10 @@ int main(int argc, char** argv) {
       std::printf("after %d frames: interleaved ratio %.3f (target <= 1.10)\n", warm,
                   interleaved->second);
   }
+  const auto help = reporter.interleavedRatio.find("");
+  if (help != reporter.interleavedRatio.end())
+    std::printf("every autopilot flying: the frame with the help for stuck planes / without it "
+                "%.4f (target <= 1.01)\n", help->second);
   destroyWorld();
   benchmark::Shutdown();
   return 0;

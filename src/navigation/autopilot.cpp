@@ -146,6 +146,8 @@ void helpIfStuck(int k, Plane& plane) {
 
 }  // namespace
 
+bool helpStuckPlanes = true;
+
 double headingDegrees(float dx, float dy) {
   return std::atan2(static_cast<double>(dx), static_cast<double>(dy)) * kDegreesPerRadian + 180;
 }
@@ -161,7 +163,7 @@ void runAutopilot(int k) {
   if (plane.PlaneState == kFollowRoute) followRoute(k, plane);
   if (plane.headingAligned) thrustForward(k);
   if (plane.legsFlown != legsBefore) plane.stepsSinceLeg = 0;
-  else helpIfStuck(k, plane);
+  else if (helpStuckPlanes) helpIfStuck(k, plane);
 }
 
 void switchAutopilot(int k, bool on) {

@@ -10,6 +10,10 @@ constexpr std::int32_t kStuckSteps = 1200;
 
 // Heading of a planar direction in degrees: +y 180, +x 270, -y 0/360, -x 90 (clockwise grows).
 double headingDegrees(float dx, float dy);
+// Whether stuck planes are helped (below); off, the autopilot flies as it did before it gave any
+// help, which the physics benchmark compares the frame's cost with.
+extern bool helpStuckPlanes;
+
 // One autopilot step for plane k: plan, re-centre, follow, then thrust when aligned. A plane that
 // has reached no route cell for a long while (stuck beside a block, upside down, wedged against
 // another plane) is helped: first a new route from where it is, flown cell by cell; stuck again
