@@ -1,13 +1,18 @@
 """The textured build as a user meets it: its images in data/ and info/ beside the program,
 start-up refused with "Initialization Failed." when one of them is missing (and naming a
-missing folder), and the plain build needing none of them."""
+missing folder), the decoded pictures it keeps trusted only in folders of the user's own, and
+the plain build needing none of them."""
 
 import os
+import re
 import shutil
+import struct
 import subprocess
 import unittest
 
 import harness
+
+UNTRUSTED = "the pictures are decoded, not taken from it"
 
 
 def green_fraction(path, x, y, width, height):
@@ -16,6 +21,26 @@ def green_fraction(path, x, y, width, height):
                           "-fx", "g - r > 0.08 ? 1 : 0", "-format", "%[fx:mean]", "info:"],
                          capture_output=True, text=True, check=True, timeout=20).stdout
     return float(out)
+
+
+def magenta_fraction(path):
+    """The share of a screenshot's pixels that are clearly magenta."""
+    out = subprocess.run(["convert", path, "-fx", "r > 0.7 && g < 0.3 && b > 0.7 ? 1 : 0",
+                          "-format", "%[fx:mean]", "info:"],
+                         capture_output=True, text=True, check=True, timeout=20).stdout
+    return float(out)
+
+
+def planted_entry(picture):
+    """(file name, bytes): a decoded-picture cache entry that stands for the picture file's
+    bytes, as anyone can make it from the shipped files, holding 2 x 2 magenta pixels."""
+    with open(picture, "rb") as f:
+        data = f.read()
+    digest = 0xcbf29ce484222325  # 64-bit FNV-1a of the file's bytes names and marks the entry
+    for byte in data:
+        digest = ((digest ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    header = b"VNTRPX01" + struct.pack("<QQIIII", len(data), digest, 2, 2, 3, 0)
+    return f"{digest:016x}", header + bytes([255, 0, 255]) * 4
 
 
 class TexturedBuildTest(harness.ServerTestCase):
@@ -87,6 +112,70 @@ class TexturedBuildTest(harness.ServerTestCase):
             f.write(harness.animated_gif(2000, 512, 512))
         animated = self.peak_until_drawn(program)
         self.assertLess(animated - shipped, 100 * 1024, (shipped, animated))
+
+    @harness.only_in("linux", "the decoded pictures are kept on Linux only")
+    def test_pictures_are_taken_from_the_cache_only_in_the_users_private_folders(self):
+        """Entries planted for the shipped JPEGs and GIF draw magenta where they are taken
+        from the cache. In folders someone else can write to they must not be: the pictures
+        are decoded, and standard error says why once."""
+        program = self.install("vantorel-textured", images=True)
+        folder = os.path.dirname(program)
+        entries = [planted_entry(os.path.join(folder, picture))
+                   for picture in harness.SET_JPEGS + (harness.SET_GIF,)]
+        others = 65534
+
+        def chmod(relative, mode):
+            return lambda cache: os.chmod(os.path.join(cache, relative), mode)
+
+        def links_to_entries_elsewhere(cache):
+            elsewhere = os.path.join(self.home, "elsewhere")
+            os.rename(os.path.join(cache, "vantorel", "pictures"), elsewhere)
+            os.mkdir(os.path.join(cache, "vantorel", "pictures"), 0o700)
+            for name, _ in entries:
+                os.symlink(os.path.join(elsewhere, name),
+                           os.path.join(cache, "vantorel", "pictures", name))
+
+        # (what is done to the private cache the entries are planted in, whether they are drawn,
+        # whether standard error says the cache is passed over)
+        cases = {
+            "the user's own folders, private": (None, True, False),
+            "pictures/ writable by the group": (chmod("vantorel/pictures", 0o770), False, True),
+            "pictures/ writable by anyone, sticky as /tmp":
+                (chmod("vantorel/pictures", 0o1777), False, True),
+            "vantorel/ writable by anyone": (chmod("vantorel", 0o777), False, True),
+            "pictures/ another user's": (
+                lambda cache: os.chown(os.path.join(cache, "vantorel", "pictures"), others, -1),
+                False, True),
+            "entries that are links to entries elsewhere":
+                (links_to_entries_elsewhere, False, False),
+        }
+        for name, (change, drawn, said) in cases.items():
+            if "another user" in name and os.geteuid() != 0:
+                continue  # only root can give a folder away
+            with self.subTest(name):
+                slug = re.sub(r"\W+", "-", name)
+                cache = os.path.join(self.home, slug)
+                pictures = os.path.join(cache, "vantorel", "pictures")
+                os.makedirs(pictures, mode=0o700)
+                os.chmod(os.path.join(cache, "vantorel"), 0o700)
+                for entry, contents in entries:
+                    with open(os.path.join(pictures, entry), "wb") as f:
+                        f.write(contents)
+                if change:
+                    change(cache)
+                saver = self.start(program, "/s", env={"XDG_CACHE_HOME": cache})
+                window = self.wait_for_show(saver)
+                self.server.wait_for_frames(window)
+                shot = self.server.screenshot(
+                    self.artifact(f"textured-cache-{slug}.png"), window)
+                saver.stop()
+                magenta = magenta_fraction(shot)
+                if drawn:
+                    self.assertGreater(magenta, 0.005, "the planted pixels are drawn")
+                else:
+                    self.assertEqual(magenta, 0.0)
+                self.assertEqual(saver.stderr().count(UNTRUSTED), 1 if said else 0,
+                                 saver.stderr())
 
     def test_plain_build_needs_no_image_folders(self):
         program = self.install("vantorel-plain")

@@ -210,6 +210,16 @@ class RemoveFromListTest(ListFileCase):
         maze = "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
         last = "  GL: \t\t\t\tcubestorm --root\t\t\t    \\n\n"
         start = "programs:\t\t\t\t\t\t\t\t      \\\n"
+        # Entries as the settings program writes them once its form has been used: a command
+        # too long for one line goes on over the next ones, each but the last ending in "\".
+        wrapped_textured = ('  GL: "Vantorel (textured)"\tvantorel-textured --root --fps 60'
+                            "\t      \\\n"
+                            "\t\t\t\t  --gravity -2 --box-mass 0.25\t\t      \\\n"
+                            "\t\t\t\t  --no-overlay\t\t\t\t    \\n\\\n")
+        wrapped_plain = ("  GL: \t\t\t\tvantorel-plain --root --fps max --gravity -2\t      \\\n"
+                         "\t\t\t\t  --no-overlay\t\t\t\t    \\n\\\n")
+        wrapped_own = ("  GL: \t\t\t\tglslideshow --root --duration 30 --zoom 80\t      \\\n"
+                       "\t\t\t\t  --pan 10 --fade 4\t\t\t    \\n\\\n")
         # (list with ours in it, the list once they are out)
         cases = [
             ("in the middle, the user's own entry too",
@@ -220,6 +230,16 @@ class RemoveFromListTest(ListFileCase):
              " cubestorm --root \\n vantorel-textured --root\n",
              "programs: maze --root \\n cubestorm --root \n"),
             ("the only entries", start + plain + textured[:-4] + "\n", start[:-2] + "\n"),
+            ("wrapped over three lines, in the middle", start + maze + wrapped_textured + last,
+             start + maze + last),
+            ("wrapped over two lines, beside a wrapped entry of the user's",
+             start + maze + wrapped_plain + wrapped_own + last, start + maze + wrapped_own + last),
+            ("wrapped, at the end", start + maze + plain + wrapped_textured[:-2] + "\n",
+             start + maze[:-2] + "\n"),
+            ("wrapped, the only entries", start + wrapped_plain + wrapped_textured[:-4] + "\n",
+             start[:-2] + "\n"),
+            ("wrapped on the resource's own line", "programs: vantorel-plain --root \\\n"
+             "  --no-overlay \\n maze --root\n", "programs: maze --root\n"),
         ]
         for name, listing, left in cases:
             with self.subTest(name):

@@ -29,10 +29,58 @@ void writeLittleEndian(unsigned char* at, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// $XDG_CACHE_HOME/vantorel (~/.cache/vantorel), the folder of the cache's folder; empty with
+// no home.
+std::string programCacheFolder() {
+  const std::string base = userBaseFolder("XDG_CACHE_HOME", ".cache");
+  return base.empty() ? base : base + "/vantorel";
+}
+
 // $XDG_CACHE_HOME/vantorel/pictures (~/.cache/vantorel/pictures); empty with no home.
 std::string cacheFolder() {
-  const std::string base = userBaseFolder("XDG_CACHE_HOME", ".cache");
-  return base.empty() ? base : base + "/vantorel/pictures";
+  const std::string parent = programCacheFolder();
+  return parent.empty() ? parent : parent + "/pictures";
+}
+
+// Whether a folder, as opened, is the user's own and no one else may write to it. Said once
+// on standard error when it is not, so that a user learns why every start decodes again.
+bool folderIsPrivate(int fd, const std::string& path) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  const char* why = nullptr;
+  if (info.st_uid != geteuid()) why = "belongs to another user";
+  else if (info.st_mode & (S_IWGRP | S_IWOTH)) why = "can be written by others than its owner";
+  if (!why) return true;
+  static bool reported = false;  // one line for the run, not one for each picture
+  if (!reported) {
+    reported = true;
+    std::fprintf(stderr, "vantorel: %s %s: the pictures are decoded, not taken from it\n",
+                 path.c_str(), why);
+  }
+  return false;
+}
+
+// The cache's folder opened for reading entries, or -1 when there is none to trust. Anyone can
+// compute a shipped picture's hash from the public files: in a folder someone else can write
+// to, they could plant the pixels a locked screen shows. So the folder and the vantorel/ folder
+// above it must both be the user's own and writable by the user alone (as ssh asks of ~/.ssh).
+// The checks are made on the folders as opened, and entries are opened below them, so a folder
+// swapped in after the check is never read from.
+int openTrustedCacheFolder() {
+  const std::string parent = programCacheFolder();
+  if (parent.empty()) return -1;
+  const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd < 0) return -1;
+  int fd = -1;
+  if (folderIsPrivate(parentFd, parent)) {
+    fd = openat(parentFd, "pictures", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && !folderIsPrivate(fd, parent + "/pictures")) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  close(parentFd);
+  return fd;
 }
 
 // Makes the folder and any missing parents, private to the user; false when it can't be had.
@@ -43,10 +91,11 @@ bool makeFolder(const std::string& folder) {
          S_ISDIR(info.st_mode);
 }
 
-std::string entryPath(const std::string& folder, std::uint64_t hash) {
+// An entry's file name in the cache's folder.
+std::string entryName(std::uint64_t hash) {
   char name[32];
-  std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(hash));
-  return folder + name;
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+  return name;
 }
 
 }  // namespace
@@ -81,10 +130,14 @@ bool cacheHeaderFits(const unsigned char* header, std::uint64_t entryBytes,
 }
 
 bool findCachedPicture(const unsigned char* source, std::size_t sourceSize, DecodedPixels& out) {
-  const std::string folder = cacheFolder();
-  if (folder.empty() || !source) return false;
+  if (!source) return false;
+  const int folderFd = openTrustedCacheFolder();
+  if (folderFd < 0) return false;
   const std::uint64_t hash = pictureContentHash(source, sourceSize);
-  const int fd = open(entryPath(folder, hash).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // An entry is a regular file of its own: a link is never followed, a FIFO never waited on.
+  const int fd = openat(folderFd, entryName(hash).c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  close(folderFd);
   if (fd < 0) return false;
   struct stat info {};
   unsigned char header[kCacheHeaderBytes];
@@ -110,6 +163,10 @@ void storeCachedPicture(const unsigned char* source, std::size_t sourceSize,
     return;
   const std::string folder = cacheFolder();
   if (folder.empty() || !makeFolder(folder)) return;
+  // Nothing is kept where it would never be read back.
+  const int folderFd = openTrustedCacheFolder();
+  if (folderFd < 0) return;
+  close(folderFd);
   const std::uint64_t hash = pictureContentHash(source, sourceSize);
   unsigned char header[kCacheHeaderBytes] = {};
   std::memcpy(header, kMagic, sizeof kMagic);
@@ -129,7 +186,8 @@ void storeCachedPicture(const unsigned char* source, std::size_t sourceSize,
   const bool written = writeAll(fd, header, sizeof header) &&
                        writeAll(fd, picture.pixels, pixelBytes);
   const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temporary.c_str(), entryPath(folder, hash).c_str()) != 0)
+  if (!written || !closed ||
+      rename(temporary.c_str(), (folder + "/" + entryName(hash)).c_str()) != 0)
     unlink(temporary.c_str());
 }
 

@@ -3,8 +3,10 @@
 // decoding). One file per picture in $XDG_CACHE_HOME/vantorel/pictures (~/.cache/... without
 // it), named by a hash of the picture file's bytes and holding that hash and the file's length,
 // so an entry can only stand for the very bytes it was decoded from. An entry that is damaged
-// or doesn't match counts as missing and is made again; a cache that can't be read or written
-// only costs the decoding. Used by the POSIX backends' picture loading.
+// or doesn't match, or is not a regular file, counts as missing and is made again; a cache that
+// can't be read or written only costs the decoding. The cache is used only while its folder and
+// vantorel/ above it are the user's own and no one else may write to them. Used by the POSIX
+// backends' picture loading.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +32,8 @@ bool cacheHeaderFits(const unsigned char* header, std::uint64_t entryBytes,
 std::uint64_t pictureContentHash(const unsigned char* data, std::size_t size);
 
 // The pixels kept for the picture file whose bytes these are; false when there are none fit
-// to use. On success the caller owns out.pixels (free them with free()).
+// to use (then, once in a run, standard error says when the cache's folders are not private to
+// the user). On success the caller owns out.pixels (free them with free()).
 bool findCachedPicture(const unsigned char* source, std::size_t sourceSize, DecodedPixels& out);
 
 // Keeps the pixels decoded from these picture file bytes for later runs. The entry appears
