@@ -174,12 +174,17 @@ void holdOffScreenBlanking(bool holdOff);
 // Message boxes: a modal box on the display when there is one; the text always goes to
 // standard error too. Without a display a Yes/No question answers No.
 
+using DialogHandle = std::uintptr_t;  // a running dialog (see runModalDialog)
 enum class MessageBoxButtons { Ok, YesNo };
 enum class MessageBoxIcon { Exclamation, Stop, Information };
 enum class MessageBoxResult { Ok, Yes, No };
 // Shows the text and waits for the answer: Ok from an Ok box, Yes or No from a question.
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon icon);
+// The same box over a running dialog, as that dialog's own: the dialog takes no input until the
+// box is answered, and is the active window again after it.
+MessageBoxResult dialogMessageBox(DialogHandle dialog, const char* text, const char* caption,
+                                  MessageBoxButtons buttons, MessageBoxIcon icon);
 // Whether a person may be asked: when not (inside a screensaver host, where the screen may be
 // locked and nobody can answer), no box is shown, the text goes to standard error only, and a
 // question answers No. Told once by the entry, before anything can show a box; shown by default.
@@ -189,7 +194,6 @@ void setMessageBoxesShown(bool shown);
 // Modal dialogs built from a template (see dialog_template.h)
 
 struct DialogTemplate;
-using DialogHandle = std::uintptr_t;
 
 enum DialogMessage : unsigned {
   kDlgInit = 1,  // the dialog is about to show; return true to give the focus to the first tab stop
@@ -217,6 +221,9 @@ unsigned getDialogItemInt(DialogHandle dialog, int id, bool* ok);
 void setDialogItemText(DialogHandle dialog, int id, const char* text);
 // Copies at most capacity - 1 characters and a terminating zero; returns the length copied.
 int getDialogItemText(DialogHandle dialog, int id, char* text, int capacity);
+// The character the user's number format puts between a number's whole and fractional parts
+// ('.' or ','): what a user types in a field. '.' when the format's is not a single character.
+char decimalSeparator();
 
 // ---------------------------------------------------------------------------------------------
 // The per-user settings store: keys of typed values, like a registry hive of the user's own.

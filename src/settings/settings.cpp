@@ -20,21 +20,27 @@ namespace {
 constexpr double kRealScale = 100000.0;
 constexpr int kFieldCapacity = 256;
 
-// The stored values in the order they are read and written; exactly one of integer and real
-// is set.
+// The stored values in the order they are read and written, with the field that shows each
+// (named as the dialog labels it); exactly one of integer and real is set. An integer field
+// must hold a whole number from 1 to highest: no show can use a size or a frame rate of 0, nor
+// ask for a pixel of more bits than 64 (four 16-bit channels).
 struct StoredSetting {
   const char* name;
   int fieldId;
-  std::int32_t* integer;
-  float* real;
+  const char* label;
+  std::int32_t Settings::*integer;
+  std::int32_t highest;
+  float Settings::*real;
 };
+constexpr std::int32_t kAnyCount = 2147483647;
 const StoredSetting kStoredSettings[] = {
-    {"bitsPP", kIdBitsPP, &settings.bitsPP, nullptr},
-    {"screenWidth", kIdScreenWidth, &settings.screenWidth, nullptr},
-    {"screenHeight", kIdScreenHeight, &settings.screenHeight, nullptr},
-    {"dFps", kIdDesiredFps, &settings.dFps, nullptr},
-    {"sGravity", kIdGravity, nullptr, &settings.sGravity},
-    {"boxMass", kIdBoxMass, nullptr, &settings.boxMass},
+    {"bitsPP", kIdBitsPP, "Bits per pixel", &Settings::bitsPP, 64, nullptr},
+    {"screenWidth", kIdScreenWidth, "Screen width", &Settings::screenWidth, kAnyCount, nullptr},
+    {"screenHeight", kIdScreenHeight, "Screen height", &Settings::screenHeight, kAnyCount,
+     nullptr},
+    {"dFps", kIdDesiredFps, "Desired Fps", &Settings::dFps, kAnyCount, nullptr},
+    {"sGravity", kIdGravity, "Gravity", nullptr, 0, &Settings::sGravity},
+    {"boxMass", kIdBoxMass, "Box mass", nullptr, 0, &Settings::boxMass},
 };
 
 // The setting times 100000, formed from the single-precision value and truncated toward zero.
@@ -49,32 +55,77 @@ std::int32_t scaledReal(float value) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The text read as a decimal number the way atof reads it: leading white space, a sign,
-// digits with an optional point, an optional exponent; the number ends at the first character
-// that does not fit, and text that does not start with one gives 0. Infinities, NaN and
-// hexadecimal forms are not numbers here.
-double parseLeadingReal(const char* text) {
+// The text read as an unsigned decimal number that fits 32 bits, with blanks around it at
+// most; false when it holds anything else.
+bool readWholeNumber(const char* text, std::uint32_t& value) {
   const char* c = text;
-  while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
-  const char* start = c;
-  if (*c == '+' || *c == '-') ++c;
+  while (isBlank(*c)) ++c;
+  std::uint64_t number = 0;
   int digits = 0;
-  for (; isDigit(*c); ++c) ++digits;
-  if (*c == '.')
-    for (++c; isDigit(*c); ++c) ++digits;
-  if (digits == 0) return 0.0;
-  if (*c == 'e' || *c == 'E') {
-    const char* exponent = c + 1;
-    if (*exponent == '+' || *exponent == '-') ++exponent;
-    if (isDigit(*exponent)) {
-      c = exponent;
-      while (isDigit(*c)) ++c;
-    }
+  for (; isDigit(*c); ++c, ++digits) {
+    number = number * 10 + static_cast<unsigned>(*c - '0');
+    if (number > 0xFFFFFFFFull) return false;
   }
-  // strtod sees only the part checked above, so it can't read a form this function refuses.
-  const std::string number(start, static_cast<std::size_t>(c - start));
-  return std::strtod(number.c_str(), nullptr);
+  while (isBlank(*c)) ++c;
+  if (digits == 0 || *c != '\0') return false;
+  value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+// The text read as a decimal number, with blanks around it at most: a sign, digits with an
+// optional point, an optional exponent. The user's own decimal separator (a comma in much of
+// Europe) stands for the point too; the point is always taken, as the dialog shows it.
+// Infinities, NaN and hexadecimal forms are not numbers here. False when the text holds
+// anything else.
+bool readRealNumber(const char* text, char separator, double& value) {
+  const char* c = text;
+  while (isBlank(*c)) ++c;
+  std::string number;
+  if (*c == '+' || *c == '-') number += *c++;
+  int digits = 0;
+  for (; isDigit(*c); ++c, ++digits) number += *c;
+  if (*c == '.' || *c == separator) {
+    number += '.';
+    for (++c; isDigit(*c); ++c, ++digits) number += *c;
+  }
+  if (digits == 0) return false;
+  if (*c == 'e' || *c == 'E') {
+    number += *c++;
+    if (*c == '+' || *c == '-') number += *c++;
+    if (!isDigit(*c)) return false;
+    for (; isDigit(*c); ++c) number += *c;
+  }
+  while (isBlank(*c)) ++c;
+  if (*c != '\0') return false;
+  // strtod sees only the form checked above, in the "C" locale the program keeps.
+  value = std::strtod(number.c_str(), nullptr);
+  return true;
+}
+
+// Why a field's text can't be the setting, or "" when it can: then `typed` holds its value.
+std::string refusalOf(const StoredSetting& setting, const char* text, char separator,
+                      Settings& typed) {
+  if (setting.integer) {
+    std::uint32_t number = 0;
+    if (readWholeNumber(text, number) && number >= 1 &&
+        number <= static_cast<std::uint32_t>(setting.highest)) {
+      typed.*setting.integer = static_cast<std::int32_t>(number);
+      return "";
+    }
+    if (setting.highest == kAnyCount)
+      return std::string(setting.label) + " must be a whole number greater than 0.";
+    return std::string(setting.label) + " must be a whole number from 1 to " +
+           std::to_string(setting.highest) + ".";
+  }
+  double number = 0.0;
+  if (readRealNumber(text, separator, number)) {
+    typed.*setting.real = static_cast<float>(number);
+    return "";
+  }
+  return std::string(setting.label) + " must be a number, such as " +
+         (separator == ',' ? "-9,81." : "-9.81.");
 }
 
 }  // namespace
@@ -89,29 +140,38 @@ void loadSettings() {
     if (!platform::queryStoreValue(key, setting.name, bytes, sizeof bytes, &size)) continue;
     std::int32_t stored = 0;
     std::memcpy(&stored, bytes, sizeof stored);
-    if (setting.integer) *setting.integer = stored;
-    else *setting.real = static_cast<float>(stored / kRealScale);
+    if (setting.integer) settings.*setting.integer = stored;
+    else settings.*setting.real = static_cast<float>(stored / kRealScale);
   }
   platform::closeStoreKey(key);
 }
 
-bool saveSettings(platform::DialogHandle dialog) {
+bool readSettingsFields(platform::DialogHandle dialog) {
+  const char separator = platform::decimalSeparator();
+  Settings typed = settings;
   char text[kFieldCapacity];
   for (const StoredSetting& setting : kStoredSettings) {
-    if (setting.integer) {
-      *setting.integer =
-          static_cast<std::int32_t>(platform::getDialogItemInt(dialog, setting.fieldId, nullptr));
-    } else {
-      text[0] = '\0';
-      platform::getDialogItemText(dialog, setting.fieldId, text, kFieldCapacity);
-      *setting.real = static_cast<float>(parseLeadingReal(text));
+    text[0] = '\0';
+    platform::getDialogItemText(dialog, setting.fieldId, text, kFieldCapacity);
+    const std::string refusal = refusalOf(setting, text, separator, typed);
+    if (!refusal.empty()) {
+      platform::dialogMessageBox(dialog, refusal.c_str(), "ERROR",
+                                 platform::MessageBoxButtons::Ok,
+                                 platform::MessageBoxIcon::Exclamation);
+      return false;
     }
   }
+  settings = typed;
+  return true;
+}
+
+bool saveSettings() {
   const platform::StoreKey key = platform::createStoreKey(kSettingsKey);
   bool saved = key != 0;
   if (key) {
     for (const StoredSetting& setting : kStoredSettings) {
-      const std::int32_t stored = setting.integer ? *setting.integer : scaledReal(*setting.real);
+      const std::int32_t stored =
+          setting.integer ? settings.*setting.integer : scaledReal(settings.*setting.real);
       platform::setStoreValue(key, setting.name, platform::StoreValueType::Dword, &stored,
                               sizeof stored);
     }
@@ -140,9 +200,9 @@ std::intptr_t configDialogProcedure(platform::DialogHandle dialog, unsigned mess
     for (const StoredSetting& setting : kStoredSettings) {
       if (setting.integer) {
         platform::setDialogItemInt(dialog, setting.fieldId,
-                                   static_cast<unsigned>(*setting.integer));
+                                   static_cast<unsigned>(settings.*setting.integer));
       } else {
-        std::snprintf(text, sizeof text, "%.5f", static_cast<double>(*setting.real));
+        std::snprintf(text, sizeof text, "%.5f", static_cast<double>(settings.*setting.real));
         platform::setDialogItemText(dialog, setting.fieldId, text);
       }
     }
@@ -151,9 +211,11 @@ std::intptr_t configDialogProcedure(platform::DialogHandle dialog, unsigned mess
   if (message != platform::kDlgCommand) return 0;
   switch (wParam & 0xFFFF) {
     case platform::kIdOk:
-      // The fields stay readable after endDialog until this procedure returns.
+      // A field the show can't use is named in a box, and the dialog stays open with what
+      // was typed, for the user to put right.
+      if (!readSettingsFields(dialog)) return 0;
       platform::endDialog(dialog, 0);
-      saveSettings(dialog);
+      saveSettings();
       platform::postQuitMessage(0);
       return 0;
     case platform::kIdCancel:

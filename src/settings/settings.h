@@ -20,9 +20,14 @@ extern const char* const kSettingsKey;  // "Software\ScreenSaverVantorel"
 
 // Reads the store into the settings; a missing key or value leaves the setting as it is.
 void loadSettings();
-// Reads the dialog's six fields into the settings and writes the store. When the store can't
-// be written, a message box says so and why; the settings in memory keep the fields' values.
-// When the save kept a damaged store aside, a message box says where.
-bool saveSettings(platform::DialogHandle dialog);
+// Reads the dialog's six fields into the settings: whole numbers from 1 up (bits per pixel up
+// to 64) and decimal numbers (with a point, or the user's decimal comma), blanks around them
+// allowed. When a field holds anything else, a box over the dialog names the field as the
+// dialog labels it, the settings stay as they were, and the result is false.
+bool readSettingsFields(platform::DialogHandle dialog);
+// Writes the settings to the store. When the store can't be written, a message box says so
+// and why; the settings in memory keep their values. When the save kept a damaged store
+// aside, a message box says where.
+bool saveSettings();
 std::intptr_t configDialogProcedure(platform::DialogHandle dialog, unsigned message,
                                     std::uintptr_t wParam, std::intptr_t lParam);

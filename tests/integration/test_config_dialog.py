@@ -1,16 +1,38 @@
 """The configuration dialog as a user meets it: `vantorel-plain /c` on a private X server, driven
 with xdotool; what it leaves in the settings file, and what the show then does with it."""
 
+import atexit
 import ctypes
 import os
+import shutil
 import struct
 import subprocess
+import tempfile
 import unittest
 
 import harness
 
 TITLE = "Screen Saver Config."
 STORE_KEY = "[Software\\ScreenSaverVantorel]"
+
+
+_comma_locale = []
+
+
+def decimal_comma_env():
+    """The environment of a German user, whose numbers are written with a decimal comma: the
+    de_DE.UTF-8 locale, compiled once per run into a folder of its own (LOCPATH), so the
+    machine needs only the locale sources (package locales)."""
+    if not _comma_locale:
+        folder = tempfile.mkdtemp(prefix="vantorel-locale-")
+        atexit.register(shutil.rmtree, folder, ignore_errors=True)
+        subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                        os.path.join(folder, "de_DE.UTF-8")],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        if not os.path.isdir(os.path.join(folder, "de_DE.UTF-8")):
+            raise RuntimeError("localedef could not compile de_DE.UTF-8 (package locales)")
+        _comma_locale.append(folder)
+    return {"LOCPATH": _comma_locale[0], "LC_ALL": "de_DE.UTF-8", "LANG": "de_DE.UTF-8"}
 
 
 def stored_values(path):
@@ -89,8 +111,8 @@ class ConfigDialogTest(harness.ServerTestCase):
             return harness.wine_registry_values(self.server, harness.WINE_SETTINGS_KEY)
         return stored_values(self.store_file()) if os.path.exists(self.store_file()) else None
 
-    def open_dialog(self):
-        saver = self.start("vantorel-plain", "/c")
+    def open_dialog(self, env=None):
+        saver = self.start("vantorel-plain", "/c", env=env)
         try:
             # Keys typed before GTK has shown the dialog can go astray: wait for it painted.
             window = self.server.wait_for_window(TITLE)
@@ -104,7 +126,7 @@ class ConfigDialogTest(harness.ServerTestCase):
         """Tab to a field (its text comes selected) and type over it."""
         for _ in range(tabs):
             self.server.xdotool("key", "Tab")
-        self.server.xdotool("type", "--delay", "20", text)
+        self.server.xdotool("type", "--delay", "20", "--", text)  # "--": text may start with "-"
 
     def test_the_dialog_shows_the_defaults_and_ok_keeps_them(self):
         saver, window = self.open_dialog()
@@ -130,14 +152,14 @@ class ConfigDialogTest(harness.ServerTestCase):
         self.type_into_next_field("800", tabs=2)    # past Cancel to the screen width
         self.type_into_next_field("600")
         self.type_into_next_field("30")
-        self.type_into_next_field("abc")            # gravity
+        self.type_into_next_field("-9.5")           # gravity
         self.type_into_next_field("0.02")           # box mass
 
     def test_typed_values_are_stored_and_the_show_uses_them(self):
         # Bits per pixel: the screen's own depth, which Wine counts as 32 on a 24-bit X screen.
         bits = 32 if harness.WINDOWS else 24
         typed = {"bitsPP": bits, "screenWidth": 800, "screenHeight": 600, "dFps": 30,
-                 "sGravity": 0, "boxMass": 1999}
+                 "sGravity": -950000, "boxMass": 1999}
         # Enter in a field confirms what was typed: OK is the dialog's one default button.
         # Return or Space on the OK button (Tab from the last field wraps round to it) too.
         ways = {"Return in a field": ["Return"], "keypad Enter in a field": ["KP_Enter"],
@@ -164,6 +186,54 @@ class ConfigDialogTest(harness.ServerTestCase):
         # pacing.desiredFps: the pacing record's third float.
         self.assertEqual(read_float(show.process.pid, harness.program("vantorel-plain"),
                                     "pacing", 8), 30.0)
+
+    def test_a_field_the_show_cant_use_is_named_and_nothing_is_stored(self):
+        """OK with a field that holds no number, or one the show can't use, stores nothing: a
+        box names the field as the dialog labels it, and the dialog stays open with what was
+        typed (OK again gives the same box); the decimal comma counts only where the user's
+        numbers have it."""
+        point, comma = None, decimal_comma_env()
+        # (tabs from OK to the field, what is typed, the user's locale, the box's text)
+        whole = " must be a whole number greater than 0."
+        cases = {
+            "letters as the screen width": (3, "abc", point, "Screen width" + whole),
+            "a screen height of 0": (4, "0", point, "Screen height" + whole),
+            "bits per pixel no display has":
+                (1, "320", point, "Bits per pixel must be a whole number from 1 to 64."),
+            "a frame rate of 0": (5, "0", point, "Desired Fps" + whole),
+            "a decimal comma where numbers have a point":
+                (6, "-9,5", point, "Gravity must be a number, such as -9.81."),
+            "letters in the box mass, numbers with a comma":
+                (7, "0.0x", comma, "Box mass must be a number, such as -9,81."),
+        }
+        for name, (tabs, text, env, said) in cases.items():
+            with self.subTest(name):
+                saver, window = self.open_dialog(env)
+                try:
+                    self.type_into_next_field(text, tabs)
+                    for times in (1, 2):
+                        self.server.xdotool("windowfocus", "--sync", str(window))
+                        self.server.xdotool("key", "Return")
+                        self.answer_box("ERROR", "Return")
+                        self.assertEqual(saver.stderr().count("ERROR: " + said), times,
+                                         saver.stderr())
+                        self.assertTrue(saver.alive())
+                        self.assertIn(window, self.server.find_windows(TITLE))
+                    self.server.xdotool("windowfocus", "--sync", str(window))
+                    self.server.xdotool("key", "Escape")
+                    self.assertEqual(saver.wait(), 0)
+                    self.assertIsNone(self.stored())
+                finally:
+                    saver.stop()  # a case that failed leaves no dialog to the next one
+
+    def test_the_decimal_comma_of_the_users_numbers_is_read_as_the_point(self):
+        saver, window = self.open_dialog(decimal_comma_env())
+        self.type_into_next_field("-9,5", tabs=6)     # gravity
+        self.type_into_next_field("0.25")             # box mass: the point the dialog shows
+        self.server.xdotool("key", "Return")
+        self.assertEqual(saver.wait(), 0, saver.stderr())
+        stored = self.stored()
+        self.assertEqual((stored["sGravity"], stored["boxMass"]), (-950000, 25000))
 
     @harness.only_in("windows", "GTK sizes a label to its text; the check reads Win32 controls")
     def test_every_label_shows_whole(self):

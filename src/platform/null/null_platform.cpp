@@ -80,6 +80,11 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
   return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
 }
 
+MessageBoxResult dialogMessageBox(DialogHandle, const char* text, const char* caption,
+                                  MessageBoxButtons buttons, MessageBoxIcon icon) {
+  return messageBox(text, caption, buttons, icon);
+}
+
 void setMessageBoxesShown(bool) {}  // no box is ever shown here
 
 std::intptr_t runModalDialog(const DialogTemplate&, DialogProcedure, WindowHandle) {
@@ -96,6 +101,7 @@ int getDialogItemText(DialogHandle, int, char* text, int capacity) {
   if (capacity > 0) text[0] = '\0';
   return 0;
 }
+char decimalSeparator() { return '.'; }
 
 StoreKey openStoreKey(const char* keyPath) {
   auto found = store.find(keyPath);

@@ -104,4 +104,12 @@ int getDialogItemText(DialogHandle dialog, int id, char* text, int capacity) {
   return static_cast<int>(GetDlgItemTextA(hwndOf(dialog), id, text, capacity));
 }
 
+// The user's own number format, as Control Panel's Region settings give it.
+char decimalSeparator() {
+  char separator[8] = {};
+  const int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator,
+                                    sizeof separator);
+  return length == 2 ? separator[0] : '.';  // one character and its terminating zero
+}
+
 }  // namespace platform

@@ -309,8 +309,11 @@ void holdOffScreenBlanking(bool) {
 
 void setMessageBoxesShown(bool shown) { win32State.boxesShown = shown; }
 
-MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
-                            MessageBoxIcon icon) {
+namespace {
+
+// A box owned by owner (none: a box of its own).
+MessageBoxResult ownedMessageBox(HWND owner, const char* text, const char* caption,
+                                 MessageBoxButtons buttons, MessageBoxIcon icon) {
   if (!text) text = "";
   if (!caption) caption = "";
   std::fprintf(stderr, "%s: %s\n", caption, text);
@@ -323,11 +326,24 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
     case MessageBoxIcon::Stop: type |= MB_ICONSTOP; break;
     case MessageBoxIcon::Information: type |= MB_ICONINFORMATION; break;
   }
-  switch (MessageBoxA(nullptr, text, caption, type)) {
+  switch (MessageBoxA(owner, text, caption, type)) {
     case IDYES: return MessageBoxResult::Yes;
     case IDNO: return MessageBoxResult::No;
     default: return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
   }
+}
+
+}  // namespace
+
+MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
+                            MessageBoxIcon icon) {
+  return ownedMessageBox(nullptr, text, caption, buttons, icon);
+}
+
+// Owned by the dialog, the box disables it while it is up and gives it back the activation.
+MessageBoxResult dialogMessageBox(DialogHandle dialog, const char* text, const char* caption,
+                                  MessageBoxButtons buttons, MessageBoxIcon icon) {
+  return ownedMessageBox(reinterpret_cast<HWND>(dialog), text, caption, buttons, icon);
 }
 
 }  // namespace platform

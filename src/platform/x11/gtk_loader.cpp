@@ -135,6 +135,12 @@ MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxBut
   return gtk ? gtk->messageBox(text, caption, buttons, icon) : unanswered;
 }
 
+// GTK's boxes are modal to the whole program: the dialog takes no input while one is up.
+MessageBoxResult dialogMessageBox(DialogHandle, const char* text, const char* caption,
+                                  MessageBoxButtons buttons, MessageBoxIcon icon) {
+  return messageBox(text, caption, buttons, icon);
+}
+
 std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure,
                              WindowHandle) {
   const GtkModuleServices* gtk = x11::gtkModule();

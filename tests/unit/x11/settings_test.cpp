@@ -25,27 +25,38 @@ constexpr int kFieldIds[] = {kIdBitsPP,    kIdScreenWidth, kIdScreenHeight,
                              kIdDesiredFps, kIdGravity,     kIdBoxMass};
 
 // What the scripted dialog does: the texts it types over the loaded fields, then the command
-// it sends; and what it saw in the fields when it opened.
+// it sends (and Cancel after it, for a dialog that OK leaves open); what it saw in the fields
+// when it opened, and after the command.
 struct DialogScript {
   std::map<int, std::string> typed;
   int command = platform::kIdOk;
-  std::map<int, std::string> shown;
+  bool cancelAfter = false;
+  std::map<int, std::string> shown, after;
 };
+
+std::map<int, std::string> fieldTexts(platform::DialogHandle dialog) {
+  std::map<int, std::string> texts;
+  char text[256];
+  for (int id : kFieldIds) {
+    platform::getDialogItemText(dialog, id, text, sizeof text);
+    texts[id] = text;
+  }
+  return texts;
+}
 DialogScript* script = nullptr;
 
 std::intptr_t scriptedProcedure(platform::DialogHandle dialog, unsigned message,
                                 std::uintptr_t wParam, std::intptr_t lParam) {
   const std::intptr_t result = configDialogProcedure(dialog, message, wParam, lParam);
   if (message == platform::kDlgInit) {
-    char text[256];
-    for (int id : kFieldIds) {
-      platform::getDialogItemText(dialog, id, text, sizeof text);
-      script->shown[id] = text;
-    }
+    script->shown = fieldTexts(dialog);
     for (const auto& [id, value] : script->typed)
       platform::setDialogItemText(dialog, id, value.c_str());
     configDialogProcedure(dialog, platform::kDlgCommand,
                           static_cast<std::uintptr_t>(script->command), 0);
+    script->after = fieldTexts(dialog);
+    if (script->cancelAfter)
+      configDialogProcedure(dialog, platform::kDlgCommand, platform::kIdCancel, 0);
   }
   return result;
 }
@@ -164,7 +175,7 @@ TEST_F(SettingsTest, RealsRoundTripThroughTheStoreAsScaledIntegers) {
 TEST_F(SettingsTest, OkStoresTheFieldsAndPostsTheQuitRequest) {
   DialogScript s;
   s.typed = {{kIdBitsPP, "16"}, {kIdScreenWidth, " 800 "}, {kIdScreenHeight, "600"},
-             {kIdDesiredFps, "30"}, {kIdGravity, "-9.81"}, {kIdBoxMass, "abc"}};
+             {kIdDesiredFps, "30"}, {kIdGravity, "-9.81"}, {kIdBoxMass, "0.25"}};
   EXPECT_EQ(runDialog(s), 0);
   platform::Message message;
   ASSERT_TRUE(platform::peekMessage(message));
@@ -176,7 +187,7 @@ TEST_F(SettingsTest, OkStoresTheFieldsAndPostsTheQuitRequest) {
   EXPECT_EQ(storedDword("screenHeight"), 600);
   EXPECT_EQ(storedDword("dFps"), 30);
   EXPECT_EQ(storedDword("sGravity"), -981000);
-  EXPECT_EQ(storedDword("boxMass"), 0);
+  EXPECT_EQ(storedDword("boxMass"), 25000);
 
   // The show reads them back.
   settings = {};
@@ -186,44 +197,90 @@ TEST_F(SettingsTest, OkStoresTheFieldsAndPostsTheQuitRequest) {
   EXPECT_EQ(settings.screenHeight, 600);
   EXPECT_EQ(settings.dFps, 30);
   EXPECT_FLOAT_EQ(settings.sGravity, -9.81f);
-  EXPECT_EQ(settings.boxMass, 0.0f);
+  EXPECT_FLOAT_EQ(settings.boxMass, 0.25f);
 }
 
-// Integer fields hold an unsigned decimal number or count as 0; real fields are read like atof.
-TEST_F(SettingsTest, FieldTextsThatAreNotNumbersStoreZero) {
+// Whether a control with this text is in the dialog: what the user reads beside a field.
+bool dialogShows(const std::string& text) {
+  for (int i = 0; i < configDialogTemplate.controlCount; ++i)
+    if (configDialogTemplate.controls[i].text && text == configDialogTemplate.controls[i].text)
+      return true;
+  return false;
+}
+
+// A field is read whole: integer fields take a whole number the show can use (from 1, and bits
+// per pixel up to 64), real fields a decimal number, blanks around either. Anything else is
+// never stored: a box names the field as the dialog labels it, and the dialog stays open with
+// what was typed.
+TEST_F(SettingsTest, FieldsAreStoredOnlyWhenTheyHoldNumbersTheShowCanUse) {
   struct Case {
     int field;
     const char* name;
     const char* typed;
-    std::int32_t stored;
+    std::int32_t stored;  // when refused: nothing is stored
+    const char* refusedAs;  // the field's label, or nullptr when the text is stored
   };
+  constexpr const char* kStored = nullptr;
   const Case cases[] = {
-      {kIdDesiredFps, "dFps", "abc", 0},
-      {kIdDesiredFps, "dFps", "12abc", 0},
-      {kIdDesiredFps, "dFps", "-5", 0},
-      {kIdDesiredFps, "dFps", "", 0},
-      {kIdDesiredFps, "dFps", "4294967295", -1},
-      {kIdDesiredFps, "dFps", "4294967296", 0},
-      {kIdDesiredFps, "dFps", "\t007 ", 7},
-      {kIdGravity, "sGravity", "abc", 0},
-      {kIdGravity, "sGravity", " \t-1.5e1x", -1500000},
-      {kIdGravity, "sGravity", "+.5", 50000},
-      {kIdGravity, "sGravity", "2e", 200000},
-      {kIdGravity, "sGravity", ".", 0},
-      {kIdGravity, "sGravity", "0x10", 0},
-      {kIdGravity, "sGravity", "inf", 0},
-      {kIdGravity, "sGravity", "nan", 0},
-      {kIdGravity, "sGravity", "1,5", 100000},
+      {kIdDesiredFps, "dFps", "\t007 ", 7, kStored},
+      {kIdDesiredFps, "dFps", "2147483647", 2147483647, kStored},
+      {kIdBitsPP, "bitsPP", "64", 64, kStored},
+      {kIdBitsPP, "bitsPP", "1", 1, kStored},
+      {kIdGravity, "sGravity", " \t-1.5e1 ", -1500000, kStored},
+      {kIdGravity, "sGravity", "+.5", 50000, kStored},
+      {kIdGravity, "sGravity", "0", 0, kStored},
+      {kIdBoxMass, "boxMass", "5.", 500000, kStored},
       // Beyond the 32-bit range the stored integer stops at its ends.
-      {kIdGravity, "sGravity", "1e30", 2147483647},
-      {kIdGravity, "sGravity", "-1e300", -2147483647 - 1},
+      {kIdGravity, "sGravity", "1e30", 2147483647, kStored},
+      {kIdGravity, "sGravity", "-1e300", -2147483647 - 1, kStored},
+      {kIdDesiredFps, "dFps", "abc", 0, "Desired Fps"},
+      {kIdDesiredFps, "dFps", "12abc", 0, "Desired Fps"},
+      {kIdDesiredFps, "dFps", "-5", 0, "Desired Fps"},
+      {kIdDesiredFps, "dFps", "", 0, "Desired Fps"},
+      {kIdDesiredFps, "dFps", "0", 0, "Desired Fps"},
+      {kIdDesiredFps, "dFps", "4294967295", 0, "Desired Fps"},  // -1 as stored
+      {kIdDesiredFps, "dFps", "4294967296", 0, "Desired Fps"},
+      {kIdScreenWidth, "screenWidth", "abc", 0, "Screen width"},
+      {kIdScreenWidth, "screenWidth", "0", 0, "Screen width"},
+      {kIdScreenHeight, "screenHeight", "2147483648", 0, "Screen height"},
+      {kIdBitsPP, "bitsPP", "0", 0, "Bits per pixel"},
+      {kIdBitsPP, "bitsPP", "320", 0, "Bits per pixel"},
+      {kIdGravity, "sGravity", "abc", 0, "Gravity"},
+      {kIdGravity, "sGravity", "-1.5e1x", 0, "Gravity"},
+      {kIdGravity, "sGravity", "2e", 0, "Gravity"},
+      {kIdGravity, "sGravity", ".", 0, "Gravity"},
+      {kIdGravity, "sGravity", "0x10", 0, "Gravity"},
+      {kIdGravity, "sGravity", "inf", 0, "Gravity"},
+      {kIdGravity, "sGravity", "nan", 0, "Gravity"},
+      // The decimal comma only where the user's number format has it (not in the "C" locale).
+      {kIdGravity, "sGravity", "-9,5", 0, "Gravity"},
+      {kIdBoxMass, "boxMass", "", 0, "Box mass"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
+    std::system(("rm -rf '" + folder_ + "'").c_str());
+    settings = {};
+    drainMessages();
     DialogScript s;
     s.typed[c.field] = c.typed;
-    runDialog(s);
-    EXPECT_EQ(storedDword(c.name), c.stored);
+    if (!c.refusedAs) {
+      runDialog(s);
+      EXPECT_EQ(storedDword(c.name), c.stored);
+      continue;
+    }
+    s.cancelAfter = true;
+    testing::internal::CaptureStderr();
+    {
+      testsupport::BoxAnswer answer("ERROR", "Return");
+      EXPECT_EQ(runDialog(s), 0);
+      EXPECT_TRUE(answer.answered());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind(std::string("ERROR: ") + c.refusedAs + " must be ", 0), 0u) << said;
+    EXPECT_TRUE(dialogShows(c.refusedAs)) << c.refusedAs;
+    EXPECT_EQ(s.after[c.field], c.typed) << "the dialog stays with what was typed";
+    EXPECT_EQ(settings.bitsPP, 32) << "the settings are as the dialog loaded them";
+    EXPECT_EQ(platform::openStoreKey(kSettingsKey), 0u) << "nothing is stored";
   }
 }
 
