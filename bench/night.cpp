@@ -21,12 +21,17 @@
 #include <initializer_list>
 #include <vector>
 
+#include "city_probes.h"
 #include "navigation/city_step.h"
 #include "physics/random.h"
 #include "physics/scene.h"
 #include "settings/settings.h"
 
 namespace {
+
+using cityprobes::nonFiniteBodies;
+using cityprobes::residentKilobytes;
+using cityprobes::threadSeconds;
 
 constexpr long kInterval = 10000;
 constexpr int kFlyingCells = 10;        // cells entered in an interval by a plane that flies
@@ -41,29 +46,8 @@ struct Options {
   std::vector<std::uint32_t> seeds;
 };
 
-bool finite3(const dReal* v) {
-  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
 
-std::vector<dBodyID> allBodies() {
-  std::vector<dBodyID> bodies;
-  for (const BodyGeom& c : scene.crates) bodies.push_back(c.body);
-  for (auto& shed : scene.sheds)
-    for (const BodyGeom& box : shed) bodies.push_back(box.body);
-  bodies.push_back(scene.tallBoxBody);
-  for (const Plane& p : scene.planes)
-    for (dBodyID b : {p.tailBody, p.rightTipBody, p.leftTipBody, p.fuselageBody, p.wingBody})
-      bodies.push_back(b);
-  return bodies;
-}
 
-int nonFiniteBodies() {
-  int bad = 0;
-  for (dBodyID b : allBodies())
-    bad += !(finite3(dBodyGetPosition(b)) && finite3(dBodyGetLinearVel(b)) &&
-             finite3(dBodyGetAngularVel(b)));
-  return bad;
-}
 
 // The plane a body belongs to, or -1.
 int planeOf(dBodyID body) {
@@ -97,20 +81,7 @@ void countingCallback(void* data, dGeomID o1, dGeomID o2) {
 // Upside down: the fuselage's own up axis points below the horizon.
 bool isFlipped(const Plane& p) { return dBodyGetRotation(p.fuselageBody)[10] < 0; }
 
-long residentKilobytes() {
-  long pages = 0, resident = 0;
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return -1;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
-  std::fclose(f);
-  return resident * 4;
-}
 
-double threadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 struct Interval {
   long index = 0;

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "city_probes.h"
 #include "navigation/autopilot.h"
 #include "navigation/city_step.h"
 #include "navigation/plane_rescue.h"
@@ -24,6 +25,9 @@
 #include "settings/settings.h"
 
 namespace {
+
+using cityprobes::allBodies;
+using cityprobes::threadSeconds;
 
 struct BodyState {
   dBodyID body;
@@ -44,17 +48,6 @@ constexpr int kFlyingFrames = 6000;
 std::vector<BodyState> flyingBodies;
 Plane flyingPlanes[kPlaneCount];
 
-std::vector<dBodyID> allBodies() {
-  std::vector<dBodyID> bodies;
-  for (const BodyGeom& c : scene.crates) bodies.push_back(c.body);
-  for (auto& shed : scene.sheds)
-    for (const BodyGeom& box : shed) bodies.push_back(box.body);
-  bodies.push_back(scene.tallBoxBody);
-  for (const Plane& p : scene.planes)
-    for (dBodyID b : {p.tailBody, p.rightTipBody, p.leftTipBody, p.fuselageBody, p.wingBody})
-      bodies.push_back(b);
-  return bodies;
-}
 
 std::vector<BodyState> takeSnapshot() {
   std::vector<BodyState> states;
@@ -157,11 +150,6 @@ void BM_BareFrame(benchmark::State& state) {
   }
 }
 
-double threadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 double median(std::vector<double>& samples) {
   std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "city_probes.h"
 #include "physics/flight_control.h"
 #include "physics/random.h"
 #include "physics/scene.h"
@@ -18,38 +19,15 @@
 
 namespace {
 
+using cityprobes::nonFiniteBodies;
+using cityprobes::residentKilobytes;
+
 constexpr int kSettleFrames = 5000;  // from the start height 11.25 down to 5 takes ~4000
 constexpr float kBand = 0.25f;       // allowed distance of a settled tail sphere from desiredZ
 
-bool finite3(const dReal* v) {
-  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
 
-bool bodyIsFinite(dBodyID b) {
-  return finite3(dBodyGetPosition(b)) && finite3(dBodyGetLinearVel(b)) &&
-         finite3(dBodyGetAngularVel(b));
-}
 
-int nonFiniteBodies() {
-  int bad = 0;
-  for (const BodyGeom& c : scene.crates) bad += !bodyIsFinite(c.body);
-  for (auto& shed : scene.sheds)
-    for (const BodyGeom& box : shed) bad += !bodyIsFinite(box.body);
-  bad += !bodyIsFinite(scene.tallBoxBody);
-  for (const Plane& p : scene.planes)
-    for (dBodyID b : {p.tailBody, p.rightTipBody, p.leftTipBody, p.fuselageBody, p.wingBody})
-      bad += !bodyIsFinite(b);
-  return bad;
-}
 
-long residentKilobytes() {
-  long pages = 0, resident = 0;
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return -1;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
-  std::fclose(f);
-  return resident * 4;
-}
 
 double seconds() {
   timespec t;
