@@ -511,6 +511,10 @@ class TwoMonitorServer(ModeSwitchingServer):
             self.run("xrandr", "--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0")
             self.run("xrandr", "--addmode", "DUMMY1", "1024x768")
             self.run("xrandr", "--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0")
+            # The server keeps calling the second output disconnected until its outputs are
+            # probed again, and Wine reads only that kept state (the current screen resources),
+            # so it would see one monitor: a full query probes them.
+            self.run("xrandr", "--query")
         except Exception:
             self.stop()
             raise

@@ -62,21 +62,20 @@ class TwoMonitorShowTest(harness.ServerTestCase):
         self.assertEqual(harness.region_minima(after, *now), (1.0, 0.0, 0.0))
 
     def test_the_pointer_over_the_other_monitor_ends_the_show(self):
-        cases = (
-            ("moves onto it", (320, 240), "mousemove"),
-            ("clicks on it", None, "click"),
-        )
-        for name, start, action in cases:
+        for name, action in (("moves onto it", "mousemove"), ("clicks on it", "click")):
             with self.subTest(name):
-                # A click is tried where the pointer already is: on the second monitor, which a
-                # cover then comes up under.
-                saver, _, second = self.start_show(start or (1024 + 512, 384))
-                centre = (second[0] + second[2] // 2, second[1] + second[3] // 2)
+                # Beside the main monitor's right edge, which stays there at 640 x 480. (X moves
+                # a pointer left on the second monitor onto the main one while Wine switches
+                # the mode, so a click there has to follow a step across.)
+                saver, _, second = self.start_show((630, 240))
                 if action == "mousemove":
                     # Further than the show's 44 pixels of slack from any reference it took.
+                    centre = (second[0] + second[2] // 2, second[1] + second[3] // 2)
                     for step in (-300, 0, 300):
                         self.server.xdotool("mousemove", str(centre[0] + step), str(centre[1]))
                 else:
+                    # A step onto the cover within the slack, so only the click can end it.
+                    self.server.xdotool("mousemove", str(second[0] + 10), "240")
                     self.server.xdotool("click", "1")
                 self.assertEqual(saver.wait(), 0, saver.stderr())
                 self.assertTrue(
