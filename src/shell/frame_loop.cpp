@@ -32,8 +32,8 @@ void turnCameraTour(std::uint32_t tickMilliseconds) {
 }  // namespace
 
 void startFlying() {
-  for (int k = 0; k < kPlaneCount; ++k)
-    if (launch.autopilotsFromStart) switchAutopilot(k, true);
+  if (launch.autopilotsFromStart)
+    for (int k = 0; k < kPlaneCount; ++k) switchAutopilot(k, true);
   view.cameraMode = launch.camera == kCameraTour ? 1 : launch.camera;
   cameraTour = {};
 }
