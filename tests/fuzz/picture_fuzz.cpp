@@ -6,7 +6,7 @@
 
 #include "gl/image_texture.h"
 #include "platform/platform.h"
-#include "platform/common/picture_stb.h"
+#include "platform/posix/picture_stb.h"
 
 namespace {
 
@@ -18,25 +18,25 @@ constexpr long long kMaxFuzzPixels = 1 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int width = 0, height = 0;
-  const bool declared = platform::common::pictureHeaderSize(data, size, width, height);
+  const bool declared = platform::posix::pictureHeaderSize(data, size, width, height);
   const long long declaredPixels = declared ? static_cast<long long>(width) * height : 0;
-  if (!platform::common::pictureSizeFits(data, size)) {
+  if (!platform::posix::pictureSizeFits(data, size)) {
     // Refused on its header alone, before any pixel memory is taken: this is cheap whatever
     // size the header declares, and nothing may get past it.
-    if (platform::Picture* picture = platform::common::decodePicture(data, size)) {
+    if (platform::Picture* picture = platform::posix::decodePicture(data, size)) {
       platform::releasePicture(picture);
       __builtin_trap();
     }
     return 0;
   }
-  if (declaredPixels > platform::common::kMaxPicturePixels) __builtin_trap();
+  if (declaredPixels > platform::posix::kMaxPicturePixels) __builtin_trap();
   if (declaredPixels > kMaxFuzzPixels) return 0;
 
-  platform::Picture* picture = platform::common::decodePicture(data, size);
+  platform::Picture* picture = platform::posix::decodePicture(data, size);
   if (!picture) return 0;
   platform::getPictureSize(picture, width, height);
   if (width <= 0 || height <= 0) __builtin_trap();
-  if (static_cast<long long>(width) * height > platform::common::kMaxPicturePixels) __builtin_trap();
+  if (static_cast<long long>(width) * height > platform::posix::kMaxPicturePixels) __builtin_trap();
 
   // The last byte picks the largest side allowed, 1 to 512, so the scaling runs both ways.
   // The program shrinks a side by more than about 1.4 times only past the GL maximum; far

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/common/settings_store_format.h"
+#include "platform/posix/settings_store_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace platform::common;
+  using namespace platform::posix;
   StoreHive hive;
   parseStore(reinterpret_cast<const char*>(data), size, hive);
   const std::string text = formatStore(hive);

@@ -1,7 +1,7 @@
-// The X11 backend's message boxes and dialogs live in a GTK module of their own, loaded the
+// The POSIX backends' message boxes and dialogs live in a GTK module of their own, loaded the
 // first time one is shown: a show that never asks anything never pays for loading GTK. This
-// is the whole interface between the two halves. Private to src/platform (the X11 backend and
-// the module).
+// is the whole interface between the two halves. Private to src/platform (posix/ and the
+// module).
 #pragma once
 
 #include <cstdint>
@@ -39,14 +39,3 @@ struct GtkModuleServices {
 constexpr const char* kGtkModuleFile = "vantorel-gtk.so";
 constexpr const char* kGtkModuleEntry = "vantorelGtkModule";
 using GtkModuleEntry = const GtkModuleServices* (*)(const GtkModuleHost* host);
-
-namespace platform::x11 {
-
-// The module's services, loaded on first use; null (and the reason on standard error, once)
-// when it cannot be loaded.
-const GtkModuleServices* gtkModule();
-
-// True when GTK is ready to show windows on the display.
-bool ensureGtk();
-
-}  // namespace platform::x11

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/common/message_box_rule.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -76,16 +77,14 @@ void holdOffScreenBlanking(bool) {}
 
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon) {
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-  return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
+  common::announceMessageBox(text, caption);
+  return common::unansweredResult(buttons);  // no box is ever shown here
 }
 
 MessageBoxResult dialogMessageBox(DialogHandle, const char* text, const char* caption,
                                   MessageBoxButtons buttons, MessageBoxIcon icon) {
   return messageBox(text, caption, buttons, icon);
 }
-
-void setMessageBoxesShown(bool) {}  // no box is ever shown here
 
 std::intptr_t runModalDialog(const DialogTemplate&, DialogProcedure, WindowHandle) {
   return -1;

@@ -16,16 +16,16 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/common/file_io.h"
-#include "platform/common/settings_store_format.h"
+#include "platform/posix/file_io.h"
+#include "platform/posix/settings_store_format.h"
 #include "platform/posix/settings_store.h"
 
 namespace platform {
 namespace {
 
-using common::StoreFileKey;
-using common::StoreFileValue;
-using common::StoreHive;
+using posix::StoreFileKey;
+using posix::StoreFileValue;
+using posix::StoreHive;
 
 // What a StoreKey handle points at: a copy of the key's values, and for a key opened for
 // writing the values set through it, applied to the file when it is closed.
@@ -51,7 +51,7 @@ std::string errorText(int number) { return std::strerror(number); }
 // The folder that holds the store: $XDG_CONFIG_HOME/vantorel, where a relative or empty
 // variable counts as unset and ~/.config is used instead. Empty when no home is known.
 std::string storeFolder() {
-  const std::string base = common::userBaseFolder("XDG_CONFIG_HOME", ".config");
+  const std::string base = posix::userBaseFolder("XDG_CONFIG_HOME", ".config");
   return base.empty() ? base : base + "/vantorel";
 }
 
@@ -124,7 +124,7 @@ StoreFile readStoreFile(const std::string& folder) {
     return file;
   }
   file.mode = info.st_mode & 07777;
-  std::string text(common::kStoreFileLimit + 1, '\0');
+  std::string text(posix::kStoreFileLimit + 1, '\0');
   std::size_t got = 0;
   while (got < text.size()) {
     const ssize_t n = read(fd, &text[got], text.size() - got);
@@ -141,12 +141,12 @@ StoreFile readStoreFile(const std::string& folder) {
   }
   close(fd);
   bool whole = true;
-  if (got > common::kStoreFileLimit) {
-    const std::size_t lastNewline = text.rfind('\n', common::kStoreFileLimit - 1);
+  if (got > posix::kStoreFileLimit) {
+    const std::size_t lastNewline = text.rfind('\n', posix::kStoreFileLimit - 1);
     got = lastNewline == std::string::npos ? 0 : lastNewline + 1;
     whole = false;
   }
-  whole = common::parseStore(text.data(), got, file.hive) && whole;
+  whole = posix::parseStore(text.data(), got, file.hive) && whole;
   file.state = whole ? FileState::Valid : FileState::Damaged;
   return file;
 }
@@ -162,8 +162,8 @@ mode_t newFileMode() {
 // old file's permissions, flushed to the disk and renamed over it, so the file is always
 // either the old or the new hive.
 bool writeHive(const StoreFile& file) {
-  const std::string text = common::formatStore(file.hive);
-  if (text.size() > common::kStoreFileLimit)
+  const std::string text = posix::formatStore(file.hive);
+  if (text.size() > posix::kStoreFileLimit)
     return fail("The settings would not fit the settings file's size limit.");
   std::string temporary = file.path + ".tmp-XXXXXX";
   const int fd = mkostemp(&temporary[0], O_CLOEXEC);
@@ -171,7 +171,7 @@ bool writeHive(const StoreFile& file) {
                           errorText(errno) + ").");
   const mode_t mode = file.state == FileState::Missing ? newFileMode() : file.mode;
   errno = 0;
-  bool ok = fchmod(fd, mode) == 0 && common::writeAll(fd, text.data(), text.size()) &&
+  bool ok = fchmod(fd, mode) == 0 && posix::writeAll(fd, text.data(), text.size()) &&
             fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (close(fd) != 0 && ok) ok = false, error = errno;
@@ -228,7 +228,7 @@ class FolderLock {
 // Creates the folder and its missing parents (mode 0700, as for a user's configuration).
 bool makeFolders(const std::string& folder) {
   std::string part;
-  if (!common::makeMissingFolders(folder, part))
+  if (!posix::makeMissingFolders(folder, part))
     return fail("The folder " + part + " can't be made (" + errorText(errno) + ").");
   struct stat info;
   if (stat(folder.c_str(), &info) != 0)
@@ -266,9 +266,9 @@ OpenStoreKey* recordOf(StoreKey key) { return reinterpret_cast<OpenStoreKey*>(ke
 
 // A file that isn't there, can't be read or isn't a regular file reads as a missing store.
 StoreKey openStoreKey(const char* keyPath) {
-  if (!common::isValidKeyPath(keyPath)) return 0;
+  if (!posix::isValidKeyPath(keyPath)) return 0;
   StoreFile file = readStoreFile(storeFolder());
-  StoreFileKey* found = common::findStoreKey(file.hive, keyPath);
+  StoreFileKey* found = posix::findStoreKey(file.hive, keyPath);
   if (!found) return 0;
   auto* key = new OpenStoreKey;
   key->path = found->path;
@@ -279,7 +279,7 @@ StoreKey openStoreKey(const char* keyPath) {
 // Fails, saying why, when the folder can't be made or written, or when a file is there that
 // could not be read: the save would destroy what it could not read.
 StoreKey createStoreKey(const char* keyPath) {
-  if (!common::isValidKeyPath(keyPath)) {
+  if (!posix::isValidKeyPath(keyPath)) {
     fail("The settings key's name is not valid.");
     return 0;
   }
@@ -294,7 +294,7 @@ StoreKey createStoreKey(const char* keyPath) {
   auto* key = new OpenStoreKey;
   key->writable = true;
   key->folder = folder;
-  if (StoreFileKey* found = common::findStoreKey(file.hive, keyPath)) {
+  if (StoreFileKey* found = posix::findStoreKey(file.hive, keyPath)) {
     key->path = found->path;
     key->snapshot = std::move(*found);
   } else {
@@ -310,7 +310,7 @@ bool queryStoreValue(StoreKey key, const char* name, void* data, std::uint32_t c
   const StoreFileValue* value = nullptr;
   for (const StoreFileValue& change : record->changes)
     if (strcasecmp(change.name.c_str(), name) == 0) value = &change;
-  if (!value) value = common::findStoreValue(record->snapshot, name);
+  if (!value) value = posix::findStoreValue(record->snapshot, name);
   if (!value) return false;
   const auto length = static_cast<std::uint32_t>(value->data.size());
   if (size) *size = length;
@@ -323,8 +323,8 @@ bool queryStoreValue(StoreKey key, const char* name, void* data, std::uint32_t c
 bool setStoreValue(StoreKey key, const char* name, StoreValueType type, const void* data,
                    std::uint32_t size) {
   OpenStoreKey* record = recordOf(key);
-  if (!record || !record->writable || !common::isValidValueName(name)) return false;
-  if (size > common::kStoreValueLimit || (size > 0 && !data)) return false;
+  if (!record || !record->writable || !posix::isValidValueName(name)) return false;
+  if (size > posix::kStoreValueLimit || (size > 0 && !data)) return false;
   StoreFileValue value;
   value.name = name;
   value.type = static_cast<std::uint32_t>(type);
@@ -347,7 +347,7 @@ bool closeStoreKey(StoreKey key) {
     if (posix::afterSaveRead) posix::afterSaveRead();
     saved = canReplace(file);
     if (saved) {
-      StoreFileKey* target = common::findStoreKey(file.hive, record->path.c_str());
+      StoreFileKey* target = posix::findStoreKey(file.hive, record->path.c_str());
       if (!target) {
         file.hive.keys.push_back(StoreFileKey{record->path, {}});
         target = &file.hive.keys.back();

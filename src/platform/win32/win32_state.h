@@ -12,7 +12,7 @@
 namespace platform::win32 {
 
 // A reset (`win32State = {}`) forgets handles without closing them: a test resets only after
-// it has destroyed what it made. The crash filter's state is not here (win32_process.cpp).
+// it has destroyed what it made. The crash filter's state is not here (win32_display_mode.cpp).
 struct Win32State {
   // Window classes, our windows, the message queue and the cursor (win32_window.cpp).
   std::map<ATOM, WindowProcedure> procedures;  // the procedure of each class, by its atom
@@ -34,19 +34,22 @@ struct Win32State {
   HWND coveredShow = nullptr;
 
   // The descriptor of the last choosePixelFormat; setPixelFormat hands it on with the index
-  // (win32_wgl.cpp).
+  // (win32_gl_context.cpp).
   PIXELFORMATDESCRIPTOR pixelFormat = {};
 
-  // Message boxes and dialogs (win32_window.cpp, win32_dialog.cpp).
-  bool boxesShown = true;  // off when nobody may be asked (see setMessageBoxesShown)
+  // Message boxes and dialogs (win32_dialogs.cpp).
   DialogProcedure runningDialog = nullptr;  // a modal dialog runs one at a time
 
-  // The settings store (win32_registry.cpp): the registry writes each value as it is set; a
+  // The settings store (win32_settings_store.cpp): the registry writes each value as it is set; a
   // key whose write failed reports it on close.
   HKEY failedStoreKey = nullptr;
   char storeErrorText[256] = "";
 };
 
 extern Win32State win32State;
+
+// Installs, once, the crash filter that gives the desktop its own display mode back before the
+// system's crash handling takes over (win32_display_mode.cpp).
+void restoreDisplayModeOnCrash();
 
 }  // namespace platform::win32

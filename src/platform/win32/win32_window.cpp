@@ -1,9 +1,7 @@
-// Windows, the message queue, the cursor and message boxes on Win32 (the WGL contexts are in
-// win32_wgl.cpp). Native messages reach the portable window procedure as our message kinds with
+// Windows, the message queue, the cursor and the covers over other monitors on Win32 (the WGL
+// contexts are in win32_gl_context.cpp). Native messages reach the portable window procedure as our message kinds with
 // their WPARAM and LPARAM untouched: the Win32 layouts are the ones the kinds document.
 #include <windows.h>
-
-#include <cstdio>
 
 #include "platform/platform.h"
 #include "platform/win32/win32_state.h"
@@ -305,45 +303,6 @@ void showCursor(bool visible) {
 void holdOffScreenBlanking(bool) {
   // Windows asks the focused window first: the window procedure swallows SC_SCREENSAVE and
   // SC_MONITORPOWER, which is all it takes here.
-}
-
-void setMessageBoxesShown(bool shown) { win32State.boxesShown = shown; }
-
-namespace {
-
-// A box owned by owner (none: a box of its own).
-MessageBoxResult ownedMessageBox(HWND owner, const char* text, const char* caption,
-                                 MessageBoxButtons buttons, MessageBoxIcon icon) {
-  if (!text) text = "";
-  if (!caption) caption = "";
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-  std::fflush(stderr);
-  if (!win32State.boxesShown)
-    return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
-  UINT type = buttons == MessageBoxButtons::YesNo ? MB_YESNO : MB_OK;
-  switch (icon) {
-    case MessageBoxIcon::Exclamation: type |= MB_ICONEXCLAMATION; break;
-    case MessageBoxIcon::Stop: type |= MB_ICONSTOP; break;
-    case MessageBoxIcon::Information: type |= MB_ICONINFORMATION; break;
-  }
-  switch (MessageBoxA(owner, text, caption, type)) {
-    case IDYES: return MessageBoxResult::Yes;
-    case IDNO: return MessageBoxResult::No;
-    default: return buttons == MessageBoxButtons::YesNo ? MessageBoxResult::No : MessageBoxResult::Ok;
-  }
-}
-
-}  // namespace
-
-MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
-                            MessageBoxIcon icon) {
-  return ownedMessageBox(nullptr, text, caption, buttons, icon);
-}
-
-// Owned by the dialog, the box disables it while it is up and gives it back the activation.
-MessageBoxResult dialogMessageBox(DialogHandle dialog, const char* text, const char* caption,
-                                  MessageBoxButtons buttons, MessageBoxIcon icon) {
-  return ownedMessageBox(reinterpret_cast<HWND>(dialog), text, caption, buttons, icon);
 }
 
 }  // namespace platform

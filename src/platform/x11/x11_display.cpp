@@ -6,9 +6,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "platform/posix/gl_shader_cache.h"
-#include "platform/posix/process_memory.h"
-#include "platform/posix/termination_signals.h"
+#include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_state.h"
 
 namespace platform::x11 {
@@ -88,21 +86,8 @@ void describeError(int code, char* text, int capacity) {
   XGetErrorText(x11State.connection, code, text, capacity);
 }
 
-}  // namespace platform::x11
-
-namespace platform {
-
-// Every mode needs the display: without one, say so once here rather than let each mode fail
-// later with a message about something else (a refused video mode, a dialog that never shows).
-bool prepareProcess() {
-  // A host may end the program while it is still starting (SIGTERM during the first frame, or
-  // while the server has yet to answer): the request waits for the loop, which then ends
-  // through the normal teardown, or the wait's bound ends the process.
-  posix::installTerminationHandlers();
-  posix::prepareHeap();
-  // Before the display: the GL driver starts with the first GLX call and reads its switches then.
-  posix::turnOffShaderCacheOnFullDisk();
-  if (x11::display()) return true;
+bool connect() {
+  if (display()) return true;
   const char* name = XDisplayName(nullptr);
   if (name && name[0])
     std::fprintf(stderr, "vantorel: can't open the display \"%s\"\n", name);
@@ -111,6 +96,4 @@ bool prepareProcess() {
   return false;
 }
 
-void finishProcess() { posix::endIfTerminated(); }
-
-}  // namespace platform
+}  // namespace platform::x11

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/gtk_module.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
@@ -62,21 +61,16 @@ struct X11State {
   // The held key that the server does not repeat (x11_keys.cpp).
   HeldKey unrepeatedKey;
 
-  // GL contexts (glx_context.cpp).
+  // GL contexts (x11_gl_context.cpp).
   std::map<RenderContext, GLXContext> contexts;
   RenderContext nextContextId = 1;
   int maxRenderSide = -1;  // the largest side the renderer takes; -1 until asked, 0 unknown
 
-  // The display mode and the guard process that restores it (display_mode.cpp).
+  // The display mode and the guard process that restores it (x11_display_mode.cpp).
   bool modeChanged = false;
   CrtcSetting desktop;  // the CRTC as it was before our first change
   pid_t guardPid = -1;
   int guardSocket = -1;
-
-  // Message boxes and the GTK module (gtk_loader.cpp).
-  bool boxesShown = true;  // off inside a screensaver host (see setMessageBoxesShown)
-  const GtkModuleServices* gtk = nullptr;
-  bool gtkTried = false;  // loaded once and kept: GTK starts only once in a process
 };
 
 extern X11State x11State;

@@ -1,4 +1,4 @@
-// Windows, the message queue and the cursor on X11. X events are turned
+// Windows, the message queue and the cursor on X11 (and no covers over other outputs). X events are turned
 // into the messages the saver's window procedure expects; the keys are in x11_keys.cpp.
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
@@ -18,39 +18,31 @@
 #include "platform/x11/x11_state.h"
 #include "platform/x11/x11_window.h"
 
-namespace platform {
-namespace x11 {
+namespace platform::x11 {
 
 // The backend's one record (x11_state.h).
 X11State x11State;
 
-}  // namespace x11
-
 namespace {
-
-using x11::display;
-using x11::recordOf;
-using x11::WindowRecord;
-using x11::x11State;
 
 constexpr int kMaxWindowSide = 32767;
 
 // Reports the X errors held back since the last call, except those about our windows that
 // were destroyed from outside. Call once the events read so far have been translated.
 void reportHeldErrors() {
-  x11::HeldError errors[x11::kHeldErrorCapacity];
-  const int held = x11::takeHeldErrors(errors, x11::kHeldErrorCapacity);
-  for (int i = 0; i < held && i < x11::kHeldErrorCapacity; ++i) {
-    const x11::HeldError& error = errors[i];
+  HeldError errors[kHeldErrorCapacity];
+  const int held = takeHeldErrors(errors, kHeldErrorCapacity);
+  for (int i = 0; i < held && i < kHeldErrorCapacity; ++i) {
+    const HeldError& error = errors[i];
     const WindowRecord* record = recordOf(static_cast<Window>(error.resource));
     if (record && record->destroyed) continue;
     char text[256] = {};
-    x11::describeError(error.code, text, sizeof text);
+    describeError(error.code, text, sizeof text);
     std::fprintf(stderr, "vantorel: X error %d (%s), request %d.%d, resource 0x%lx\n", error.code,
                  text, error.request, error.minor, static_cast<unsigned long>(error.resource));
   }
-  if (held > x11::kHeldErrorCapacity)
-    std::fprintf(stderr, "vantorel: %d more X errors\n", held - x11::kHeldErrorCapacity);
+  if (held > kHeldErrorCapacity)
+    std::fprintf(stderr, "vantorel: %d more X errors\n", held - kHeldErrorCapacity);
 }
 
 // The message an X event makes, written into a fresh message; false when it makes none (the
@@ -64,7 +56,7 @@ bool translate(const XEvent& event, Message& message) {
     case KeyPress:
     case KeyRelease: {
       XKeyEvent key = event.xkey;
-      const unsigned vk = x11::virtualKeyOf(key);
+      const unsigned vk = virtualKeyOf(key);
       if (vk == 0) return false;
       // Alt itself, keys with Alt held, and F10 are system keys, as the window procedure expects.
       const bool alt = (key.state & Mod1Mask) != 0 || vk == 0x12 || vk == 0x79;
@@ -122,10 +114,10 @@ bool translate(const XEvent& event, Message& message) {
 // The repeat of the held key that the server does not repeat, when one is due.
 bool takeKeyRepeat(Display* d, Message& message) {
   XEvent repeat{};
-  if (!x11::takeDueKeyRepeat(d, repeat.xkey)) return false;
+  if (!takeDueKeyRepeat(d, repeat.xkey)) return false;
   Message translated;
   if (!translate(repeat, translated)) {
-    x11::stopKeyRepeat();
+    stopKeyRepeat();
     return false;
   }
   message = translated;
@@ -146,9 +138,9 @@ void followHost(Display* d, const XEvent& event) {
       case ConfigureNotify: {
         const int width = event.xconfigure.width, height = event.xconfigure.height;
         if (event.xconfigure.window != record.host || width <= 0 || height <= 0) break;
-        x11::beginErrorTrap();
+        beginErrorTrap();
         XResizeWindow(d, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
-        x11::endErrorTrap();
+        endErrorTrap();
         break;
       }
       case UnmapNotify:
@@ -188,14 +180,10 @@ void setFullscreenHint(Display* d, Window w) {
 
 }  // namespace
 
-namespace x11 {
-
 WindowRecord* recordOf(Window w) {
   auto found = x11State.windows.find(w);
   return found == x11State.windows.end() ? nullptr : &found->second;
 }
-
-}  // namespace x11
 
 bool registerWindowClass(const char* className, WindowProcedure procedure) {
   if (!className || !procedure) return false;
@@ -224,13 +212,13 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
 
   Window parentWindow = parent != 0 ? static_cast<Window>(parent) : DefaultRootWindow(d);
   XWindowAttributes parentAttributes{};
-  x11::beginErrorTrap();
+  beginErrorTrap();
   const Status found = XGetWindowAttributes(d, parentWindow, &parentAttributes);
-  if (!x11::endErrorTrap() || !found) return 0;  // the id names no window
+  if (!endErrorTrap() || !found) return 0;  // the id names no window
 
-  GLXFBConfig config = x11::chooseWindowConfig(d);
+  GLXFBConfig config = chooseWindowConfig(d);
   // A window the GL implementation can't render would crash it or take gigabytes later.
-  if (!config || !x11::fitsRenderer(d, config, width, height)) return 0;
+  if (!config || !fitsRenderer(d, config, width, height)) return 0;
   XVisualInfo* visual = glXGetVisualFromFBConfig(d, config);
   if (!visual) return 0;
 
@@ -240,12 +228,12 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   attributes.background_pixel = BlackPixel(d, DefaultScreen(d));
   attributes.event_mask = KeyPressMask | KeyReleaseMask | PointerMotionMask | StructureNotifyMask |
                           ExposureMask | FocusChangeMask;
-  x11::beginErrorTrap();
+  beginErrorTrap();
   const Window w = XCreateWindow(d, parentWindow, 0, 0, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, visual->depth, InputOutput,
                                  visual->visual, CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
                                  &attributes);
-  const bool created = x11::endErrorTrap() && w != 0;
+  const bool created = endErrorTrap() && w != 0;
   XFree(visual);
   if (!created) {
     XFreeColormap(d, attributes.colormap);
@@ -266,13 +254,13 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
     // own and leaves the owner's alone (on one of ours it adds to what we already select).
     record.host = parentWindow;
     record.hostMapped = parentAttributes.map_state != IsUnmapped;
-    x11::beginErrorTrap();
+    beginErrorTrap();
     XSelectInput(d, parentWindow, parentAttributes.your_event_mask | StructureNotifyMask);
     // A resize made before we listened is caught here.
     XWindowAttributes now{};
     if (XGetWindowAttributes(d, parentWindow, &now) && (now.width != width || now.height != height))
       XResizeWindow(d, w, static_cast<unsigned>(now.width), static_cast<unsigned>(now.height));
-    x11::endErrorTrap();
+    endErrorTrap();
   }
   x11State.windows[w] = record;
 
@@ -301,9 +289,9 @@ bool destroyWindow(WindowHandle window) {
   if (!record) return false;
   bool ok = true;
   if (!record->destroyed) {
-    x11::beginErrorTrap();
+    beginErrorTrap();
     XDestroyWindow(d, static_cast<Window>(window));
-    ok = x11::endErrorTrap();
+    ok = endErrorTrap();
     // A host that went away took our child window with it before this request: the window is
     // gone as asked, and its destruction is already on the queue.
     XEvent gone;
@@ -358,9 +346,9 @@ void showWindow(WindowHandle window) {
     struct timespec pause{0, 5000000};
     nanosleep(&pause, nullptr);
   }
-  x11::beginErrorTrap();
+  beginErrorTrap();
   XSetInputFocus(d, w, RevertToParent, CurrentTime);
-  x11::endErrorTrap();
+  endErrorTrap();
   XFlush(d);
 }
 
@@ -380,9 +368,9 @@ bool getClientSize(WindowHandle window, int& width, int& height) {
   Display* d = display();
   if (!d || window == 0) return false;
   XWindowAttributes attributes;
-  x11::beginErrorTrap();
+  beginErrorTrap();
   const Status ok = XGetWindowAttributes(d, static_cast<Window>(window), &attributes);
-  if (!x11::endErrorTrap() || !ok) return false;
+  if (!endErrorTrap() || !ok) return false;
   width = attributes.width;
   height = attributes.height;
   return true;
@@ -392,9 +380,9 @@ HostWindowState hostWindowState(WindowHandle window) {
   Display* d = display();
   if (!d || window == 0) return HostWindowState::Gone;
   XWindowAttributes attributes{};
-  x11::beginErrorTrap();
+  beginErrorTrap();
   const Status isWindow = XGetWindowAttributes(d, static_cast<Window>(window), &attributes);
-  bool clean = x11::endErrorTrap();
+  bool clean = endErrorTrap();
   if (isWindow && clean)
     return attributes.c_class == InputOutput ? HostWindowState::Drawable
                                              : HostWindowState::NotDrawable;
@@ -402,10 +390,10 @@ HostWindowState hostWindowState(WindowHandle window) {
   Window root = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
-  x11::beginErrorTrap();
+  beginErrorTrap();
   const Status isDrawable = XGetGeometry(d, static_cast<Drawable>(window), &root, &x, &y, &width,
                                          &height, &border, &depth);
-  clean = x11::endErrorTrap();
+  clean = endErrorTrap();
   return isDrawable && clean ? HostWindowState::NotDrawable : HostWindowState::Gone;
 }
 
@@ -421,7 +409,7 @@ bool peekMessage(Message& message) {
     }
     XEvent event;
     XNextEvent(d, &event);
-    x11::trackUnrepeatedKey(d, event);
+    trackUnrepeatedKey(d, event);
     followHost(d, event);
     // The caller's message is the loop's last one, whose wParam becomes the exit code: it is
     // replaced only by an event that makes a message.
@@ -512,4 +500,8 @@ void holdOffScreenBlanking(bool holdOff) {
   }
 }
 
-}  // namespace platform
+// The show's window covers the screen it switched; other outputs are left as they are.
+void coverOtherMonitors(WindowHandle) {}
+void uncoverOtherMonitors() {}
+
+}  // namespace platform::x11

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/picture_stb.h"
+#include "platform/posix/picture_stb.h"
 #include "platform/platform.h"
 #include "test_pictures.h"
 
@@ -239,7 +239,7 @@ TEST(PictureTest, DeclaredSizesAreCheckedBeforeAnyPixelMemoryIsTaken) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.path() + "/" + c.name;
     ASSERT_TRUE(testsupport::writeFile(path, c.contents));
-    EXPECT_FALSE(platform::common::pictureSizeFits(c.contents.data(), c.contents.size()));
+    EXPECT_FALSE(platform::posix::pictureSizeFits(c.contents.data(), c.contents.size()));
 
     long pages = 0, residentPages = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/common/settings_store_format.h"
+#include "platform/posix/settings_store_format.h"
 #include "platform/posix/settings_store.h"
 
 namespace {
@@ -243,7 +243,7 @@ TEST_F(SettingsStoreTest, DamagedFilesReadAsFarAsTheyAreValid) {
 
 TEST_F(SettingsStoreTest, OversizedFileReadsOnlyItsWholeLinesUpToTheLimit) {
   std::string text = "[Software\\ScreenSaverVantorel]\na=dword:1\n";
-  const std::size_t bStart = platform::common::kStoreFileLimit - 5;
+  const std::size_t bStart = platform::posix::kStoreFileLimit - 5;
   const std::string filler = "# " + std::string(98, 'x') + "\n";
   while (text.size() + 200 < bStart) text += filler;
   text += "#" + std::string(bStart - text.size() - 2, 'x') + "\n";
@@ -258,7 +258,7 @@ TEST_F(SettingsStoreTest, OversizedFileReadsOnlyItsWholeLinesUpToTheLimit) {
   EXPECT_FALSE(queryDword(key, "c", value));
   platform::closeStoreKey(key);
 
-  plantFile(std::string(platform::common::kStoreFileLimit * 2, 'z'));  // one endless line
+  plantFile(std::string(platform::posix::kStoreFileLimit * 2, 'z'));  // one endless line
   EXPECT_EQ(platform::openStoreKey(kKey), 0u);
   writeOneValue(5);  // the next write replaces the damaged file with a valid one
   const StoreKey rewritten = platform::openStoreKey(kKey);
@@ -541,22 +541,22 @@ TEST_F(SettingsStoreTest, WithoutAnAbsoluteConfigHomeTheStoreLivesInHomeDotConfi
 
 // The file's text format on its own: what the writer makes, the reader takes back unchanged.
 TEST(SettingsStoreFormat, FormattedHiveReadsBackTheSame) {
-  platform::common::StoreHive hive;
+  platform::posix::StoreHive hive;
   hive.keys.push_back(
       {"A\\B", {{"x", 4, {0xff, 0xff, 0xff, 0x7f}}, {"y z", 0, {}}, {"w", 3, {1}}}});
   hive.keys.push_back({"Other key", {{"v", 4, {1, 2}}}});
-  const std::string text = platform::common::formatStore(hive);
-  platform::common::StoreHive back;
-  ASSERT_TRUE(platform::common::parseStore(text.data(), text.size(), back));
-  EXPECT_EQ(platform::common::formatStore(back), text);
+  const std::string text = platform::posix::formatStore(hive);
+  platform::posix::StoreHive back;
+  ASSERT_TRUE(platform::posix::parseStore(text.data(), text.size(), back));
+  EXPECT_EQ(platform::posix::formatStore(back), text);
   ASSERT_EQ(back.keys.size(), 2u);
   EXPECT_EQ(back.keys[0].values[1].name, "y z");
   EXPECT_EQ(back.keys[1].values[0].data, (std::vector<std::uint8_t>{1, 2}));
 
   for (const char* bad : {"", " lead", "trail ", "[x", "#x", ";x", "a=b", "tab\there"})
-    EXPECT_FALSE(platform::common::isValidValueName(bad)) << bad;
+    EXPECT_FALSE(platform::posix::isValidValueName(bad)) << bad;
   for (const char* bad : {"", "a]b", " a", "a\nb"})
-    EXPECT_FALSE(platform::common::isValidKeyPath(bad)) << bad;
+    EXPECT_FALSE(platform::posix::isValidKeyPath(bad)) << bad;
 }
 
 }  // namespace

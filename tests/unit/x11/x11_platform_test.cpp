@@ -14,7 +14,7 @@
 
 #include "physics/scene.h"
 #include "platform/platform.h"
-#include "platform/gtk/gtk_module.h"
+#include "platform/posix/gtk_loader.h"
 #include "platform/x11/x11_display.h"
 #include "shell/window_procedure.h"
 #include "test_display.h"
@@ -319,7 +319,8 @@ TEST_F(X11PlatformTest, AShownWindowHasTheFocusAndAHiddenHostIsNoError) {
 
 TEST_F(X11PlatformTest, AnXErrorOutsideATrapIsReportedAndSurvived) {
   // GTK installs handlers of its own: ours must still hear of it.
-  ASSERT_TRUE(platform::x11::ensureGtk());
+  const GtkModuleServices* gtk = platform::posix::gtkModule(platform::x11::claimErrorHandlers);
+  ASSERT_TRUE(gtk && gtk->ensureGtk());
   testing::internal::CaptureStderr();
   Display* d = platform::x11::display();
   XDestroyWindow(d, 0x1fffff00);  // names no window

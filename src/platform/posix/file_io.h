@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace platform::common {
+namespace platform::posix {
 
 // Writes all count bytes; false on any error.
 bool writeAll(int fd, const void* data, std::size_t count);
@@ -24,4 +24,4 @@ std::string userBaseFolder(const char* variable, const char* underHome);
 // exist as something other than a folder; the caller checks that.
 bool makeMissingFolders(const std::string& folder, std::string& failedPart);
 
-}  // namespace platform::common
+}  // namespace platform::posix

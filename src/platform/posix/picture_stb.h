@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace platform::common {
+namespace platform::posix {
 
 // The most pixels a picture may have: 2^25, more than an 8K screen's 7680 x 4320, 128 MiB
 // decoded. A header may promise far more than that in a few bytes.
@@ -27,4 +27,4 @@ bool pictureSizeFits(const unsigned char* data, std::size_t size);
 // The pixel size a BMP, JPEG or GIF file declares in its header, without decoding it.
 bool pictureHeaderSize(const unsigned char* data, std::size_t size, int& width, int& height);
 
-}  // namespace platform::common
+}  // namespace platform::posix

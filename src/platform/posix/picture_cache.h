@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::common {
+namespace platform::posix {
 
 struct DecodedPixels {
   int width = 0, height = 0, channels = 0;
@@ -41,4 +41,4 @@ bool findCachedPicture(const unsigned char* source, std::size_t sourceSize, Deco
 void storeCachedPicture(const unsigned char* source, std::size_t sourceSize,
                         const DecodedPixels& picture);
 
-}  // namespace platform::common
+}  // namespace platform::posix

@@ -1,9 +1,10 @@
-// Modal dialogs on Win32: the dialog resource of the template's id (compiled into the program
-// from the same template, see resources/dialog_resource.cpp) and its item calls.
+// Message boxes and modal dialogs on Win32: the dialog resource of the template's id (compiled
+// into the program from the same template, see resources/dialog_resource.cpp) and its item calls.
 #include <windows.h>
 
 #include <cstring>
 
+#include "platform/common/message_box_rule.h"
 #include "platform/dialog_template.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_state.h"
@@ -110,6 +111,40 @@ char decimalSeparator() {
   const int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator,
                                     sizeof separator);
   return length == 2 ? separator[0] : '.';  // one character and its terminating zero
+}
+
+namespace {
+
+// A box owned by owner (none: a box of its own).
+MessageBoxResult ownedMessageBox(HWND owner, const char* text, const char* caption,
+                                 MessageBoxButtons buttons, MessageBoxIcon icon) {
+  if (!text) text = "";
+  if (!caption) caption = "";
+  if (!common::announceMessageBox(text, caption)) return common::unansweredResult(buttons);
+  UINT type = buttons == MessageBoxButtons::YesNo ? MB_YESNO : MB_OK;
+  switch (icon) {
+    case MessageBoxIcon::Exclamation: type |= MB_ICONEXCLAMATION; break;
+    case MessageBoxIcon::Stop: type |= MB_ICONSTOP; break;
+    case MessageBoxIcon::Information: type |= MB_ICONINFORMATION; break;
+  }
+  switch (MessageBoxA(owner, text, caption, type)) {
+    case IDYES: return MessageBoxResult::Yes;
+    case IDNO: return MessageBoxResult::No;
+    default: return common::unansweredResult(buttons);
+  }
+}
+
+}  // namespace
+
+MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
+                            MessageBoxIcon icon) {
+  return ownedMessageBox(nullptr, text, caption, buttons, icon);
+}
+
+// Owned by the dialog, the box disables it while it is up and gives it back the activation.
+MessageBoxResult dialogMessageBox(DialogHandle dialog, const char* text, const char* caption,
+                                  MessageBoxButtons buttons, MessageBoxIcon icon) {
+  return ownedMessageBox(reinterpret_cast<HWND>(dialog), text, caption, buttons, icon);
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The decoded-picture cache: entries are a 40-byte header (a magic, the picture file's length
 // and content hash, the width, height and component count, all little-endian) and the pixels.
-#include "platform/common/picture_cache.h"
+#include "platform/posix/picture_cache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/common/file_io.h"
-#include "platform/common/picture_stb.h"
+#include "platform/posix/file_io.h"
+#include "platform/posix/picture_stb.h"
 
-namespace platform::common {
+namespace platform::posix {
 namespace {
 
 constexpr unsigned char kMagic[8] = {'V', 'N', 'T', 'R', 'P', 'X', '0', '1'};
@@ -191,4 +191,4 @@ void storeCachedPicture(const unsigned char* source, std::size_t sourceSize,
     unlink(temporary.c_str());
 }
 
-}  // namespace platform::common
+}  // namespace platform::posix

@@ -16,11 +16,8 @@
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_state.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
-
-using x11::CrtcSetting;
-using x11::x11State;
 
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
@@ -114,7 +111,7 @@ bool depthOffered(Display* d, int bits) {
 }  // namespace
 
 bool changeDisplayMode(int width, int height, int bits) {
-  Display* d = x11::display();
+  Display* d = display();
   if (!d || width <= 0 || height <= 0 || !depthOffered(d, bits)) return false;
   int eventBase = 0, errorBase = 0;
   if (!XRRQueryExtension(d, &eventBase, &errorBase)) {
@@ -162,9 +159,9 @@ bool changeDisplayMode(int width, int height, int bits) {
         x11State.desktop = current;
         startGuard(d);
       }
-      x11::beginErrorTrap();
+      beginErrorTrap();
       const bool set = setCrtc(d, current, wanted);
-      done = x11::endErrorTrap() && set;
+      done = endErrorTrap() && set;
       if (done) x11State.modeChanged = true;
       else if (!x11State.modeChanged) dismissGuard();
     }
@@ -175,20 +172,16 @@ bool changeDisplayMode(int width, int height, int bits) {
   return done;
 }
 
-// The show's window covers the screen it switched; other outputs are left as they are.
-void coverOtherMonitors(WindowHandle) {}
-void uncoverOtherMonitors() {}
-
 void restoreDisplayMode() {
   if (!x11State.modeChanged) return;
-  Display* d = x11::display();
+  Display* d = display();
   if (d) {
-    x11::beginErrorTrap();
+    beginErrorTrap();
     setCrtc(d, x11State.desktop, x11State.desktop.mode);
-    x11::endErrorTrap();
+    endErrorTrap();
   }
   x11State.modeChanged = false;
   dismissGuard();
 }
 
-}  // namespace platform
+}  // namespace platform::x11

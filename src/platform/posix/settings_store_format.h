@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::common {
+namespace platform::posix {
 
 struct StoreFileValue {
   std::string name;
@@ -52,4 +52,4 @@ bool isValidValueName(const char* name);
 StoreFileKey* findStoreKey(StoreHive& hive, const char* path);
 StoreFileValue* findStoreValue(StoreFileKey& key, const char* name);
 
-}  // namespace platform::common
+}  // namespace platform::posix

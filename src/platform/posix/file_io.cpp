@@ -1,4 +1,4 @@
-#include "platform/common/file_io.h"
+#include "platform/posix/file_io.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace platform::common {
+namespace platform::posix {
 
 bool writeAll(int fd, const void* data, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -56,4 +56,4 @@ bool makeMissingFolders(const std::string& folder, std::string& failedPart) {
   }
 }
 
-}  // namespace platform::common
+}  // namespace platform::posix

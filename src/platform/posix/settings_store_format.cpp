@@ -1,11 +1,11 @@
 // Reads and writes the store's text hive: [key] sections of name=dword:<number> and
 // name=hex(<type>):<bytes> lines.
-#include "platform/common/settings_store_format.h"
+#include "platform/posix/settings_store_format.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace platform::common {
+namespace platform::posix {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -209,4 +209,4 @@ StoreFileValue* findStoreValue(StoreFileKey& key, const char* name) {
   return nullptr;
 }
 
-}  // namespace platform::common
+}  // namespace platform::posix

@@ -1,6 +1,6 @@
 // Pictures on Linux: local BMP, JPEG and GIF files decoded with stb_image and scaled with
 // stb_image_resize into the bottom-up 32-bit bitmaps that the texture loader fills.
-#include "platform/common/picture_stb.h"
+#include "platform/posix/picture_stb.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +34,7 @@
 #include <stb/stb_image_resize.h>
 #pragma GCC diagnostic pop
 
-#include "platform/common/picture_cache.h"
+#include "platform/posix/picture_cache.h"
 
 namespace platform {
 
@@ -155,7 +155,7 @@ bool jpegHuffmanTablesFit(const unsigned char* data, std::size_t size) {
 
 // A file larger than this can't be a picture the decoder would take (a 32-bit BMP of
 // kMaxPicturePixels and room for its headers), so it is not read at all.
-constexpr long long kMaxPictureFileBytes = common::kMaxPicturePixels * 4 + (1 << 20);
+constexpr long long kMaxPictureFileBytes = posix::kMaxPicturePixels * 4 + (1 << 20);
 
 // Reads a whole regular file; false when it can't be opened or read, is not a regular file or
 // is too large to be a picture. Opening never waits: a FIFO in a picture's place would block
@@ -211,7 +211,7 @@ bool jpegHasScanData(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-namespace common {
+namespace posix {
 
 bool pictureSizeFits(const unsigned char* data, std::size_t size) {
   int declaredWidth = 0, declaredHeight = 0;
@@ -265,7 +265,7 @@ bool pictureHeaderSize(const unsigned char* data, std::size_t size, int& width, 
   return stbi_info_from_callbacks(&kCallbacks, &reader, &width, &height, &channels) != 0;
 }
 
-}  // namespace common
+}  // namespace posix
 
 // Local files only: a URL is never fetched. The saver names its files with a backslash
 // between folder and file, which on this system is a '/'.
@@ -279,12 +279,12 @@ Picture* loadPicture(const char* path) {
   // A JPEG's or GIF's pixels are read back from the cache far quicker than they are decoded;
   // a BMP's are in the file already.
   const bool compressed = contents.size() >= 2 && !(contents[0] == 'B' && contents[1] == 'M');
-  common::DecodedPixels cached;
-  if (compressed && common::findCachedPicture(contents.data(), contents.size(), cached))
+  posix::DecodedPixels cached;
+  if (compressed && posix::findCachedPicture(contents.data(), contents.size(), cached))
     return new Picture{cached.width, cached.height, cached.channels, cached.pixels};
-  Picture* picture = common::decodePicture(contents.data(), contents.size());
+  Picture* picture = posix::decodePicture(contents.data(), contents.size());
   if (picture && compressed)
-    common::storeCachedPicture(contents.data(), contents.size(),
+    posix::storeCachedPicture(contents.data(), contents.size(),
                                {picture->width, picture->height, picture->channels, picture->pixels});
   return picture;
 }

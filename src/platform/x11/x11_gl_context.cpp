@@ -9,8 +9,7 @@
 #include "platform/x11/x11_state.h"
 #include "platform/x11/x11_window.h"
 
-namespace platform {
-namespace x11 {
+namespace platform::x11 {
 namespace {
 
 const int kConfigAttributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
@@ -90,20 +89,12 @@ GLXFBConfig chooseWindowConfig(Display* d) {
   return chosen;
 }
 
-}  // namespace x11
-
-// The helpers and the state record this file shares with the window code.
-using x11::display;
-using x11::recordOf;
-using x11::WindowRecord;
-using x11::x11State;
-
 bool openGlAvailable() {
   Display* d = display();
   int errorBase = 0, eventBase = 0;
   // Without the extension libGL has nothing to ask the server: check before any other GLX call.
   if (!d || !glXQueryExtension(d, &errorBase, &eventBase)) return false;
-  return x11::chooseWindowConfig(d) != nullptr;
+  return chooseWindowConfig(d) != nullptr;
 }
 
 int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request) {
@@ -127,9 +118,9 @@ RenderContext createRenderContext(DeviceContext dc) {
   Display* d = display();
   WindowRecord* record = d ? recordOf(static_cast<Window>(dc)) : nullptr;
   if (!record) return 0;
-  x11::beginErrorTrap();
+  beginErrorTrap();
   GLXContext context = glXCreateNewContext(d, record->config, GLX_RGBA_TYPE, nullptr, True);
-  if (!x11::endErrorTrap() || !context) return 0;
+  if (!endErrorTrap() || !context) return 0;
   const RenderContext id = x11State.nextContextId++;
   x11State.contexts[id] = context;
   return id;
@@ -142,10 +133,10 @@ bool makeCurrent(DeviceContext dc, RenderContext rc) {
   auto context = x11State.contexts.find(rc);
   WindowRecord* record = recordOf(static_cast<Window>(dc));
   if (context == x11State.contexts.end() || !record || record->destroyed) return false;
-  x11::beginErrorTrap();
+  beginErrorTrap();
   const Bool ok = glXMakeContextCurrent(d, static_cast<GLXDrawable>(dc),
                                         static_cast<GLXDrawable>(dc), context->second);
-  return x11::endErrorTrap() && ok == True;
+  return endErrorTrap() && ok == True;
 }
 
 bool deleteRenderContext(RenderContext rc) {
@@ -165,4 +156,4 @@ bool swapBuffers(DeviceContext dc) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace platform::x11
