@@ -1,7 +1,36 @@
 // The one boundary between the portable program and the operating system. Every service the
-// saver needs of its platform is declared here; each backend (x11/, win32/, null/) defines all
-// of it.
-// Native handles never cross this header: windows, contexts and keys are opaque numbers.
+// saver needs of its platform is declared here; each backend defines all of it. Native handles
+// never cross this header: windows, contexts and keys are opaque numbers.
+//
+// Where each concern is defined. A backend names its files by concern (<backend>_window,
+// _gl_context, _display_mode, _keys, _dialogs, _process, ...); null/null_platform.cpp holds every
+// function in the order of this header and is the template for a new backend.
+//
+//   Windows, messages, the cursor, covers over other monitors (kMsg*, registerWindowClass ..
+//   holdOffScreenBlanking, coverOtherMonitors):
+//       Linux x11/x11_window.cpp, with keys in x11/x11_keys.cpp and posix/keysym_keys.cpp
+//       Windows win32/win32_window.cpp
+//   GL contexts (openGlAvailable, choosePixelFormat .. swapBuffers):
+//       x11/x11_gl_context.cpp, win32/win32_gl_context.cpp
+//   The display mode (changeDisplayMode, restoreDisplayMode):
+//       x11/x11_display_mode.cpp, win32/win32_display_mode.cpp
+//   Message boxes and dialogs (messageBox .. decimalSeparator):
+//       Linux posix/gtk_dialogs.cpp (the gtk/ module, loaded on first use by posix/gtk_loader.cpp)
+//       and posix/number_format.cpp; Windows win32/win32_dialogs.cpp; the rule every box starts
+//       with, and setMessageBoxesShown, common/message_box_rule.cpp
+//   The settings store (openStoreKey .. storeNoticeText):
+//       posix/settings_store.cpp (its file format: settings_store_format.cpp),
+//       win32/win32_settings_store.cpp (the registry)
+//   Pictures (loadPicture .. deleteBitmap):
+//       posix/picture_stb.cpp (with its cache: picture_cache.cpp), win32/win32_pictures.cpp
+//   Glyphs (rasterizeGlyphs): posix/glyphs_freetype.cpp, win32/win32_glyphs.cpp
+//   Process and time (prepareProcess .. folderExists):
+//       Linux posix/display_backends.cpp (prepareProcess, finishProcess) and
+//       posix/process_time.cpp; Windows win32/win32_process.cpp
+//
+// On Linux windows, GL contexts and the display mode belong to a display backend (x11/
+// today; its table is x11/x11_backend.cpp), chosen once by prepareProcess
+// (posix/display_backend.h); everything else is shared by every POSIX display backend.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 # Support code the tests and the benchmarks share, included by whichever of them is built
-# (once): picture files and scratch folders (POSIX), and on the X11 backend a private X server
-# and GL context for what draws. None of it needs GoogleTest.
+# (once): the small scene and plane fixtures, picture files and scratch folders (POSIX), and on
+# the X11 backend a private X server and GL context for what draws. None of it needs GoogleTest.
 include_guard(GLOBAL)
 
 add_library(vantorel-test-files STATIC ${CMAKE_CURRENT_LIST_DIR}/test_pictures.cpp)
