@@ -52,7 +52,8 @@ class SettingsFormTest(unittest.TestCase):
                 self.assertEqual([c.get("arg") for c in root.iter("command")], ["--root"])
                 self.assertTrue(root.findtext("_description", "").strip())
                 with open(os.path.join(forms_folder(), name + ".xml")) as f:
-                    self.assertNotIn("{", f.read(), "a name left unwritten in a text")
+                    unwritten = [line for line in f if "{" in line]
+                self.assertEqual(unwritten, [], "a name left unwritten in a text")
 
     def test_every_argument_the_form_can_give_is_accepted(self):
         for name in PROGRAMS:
