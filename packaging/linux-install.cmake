@@ -9,7 +9,7 @@ if(TARGET vantorel-gtk)
   install(TARGETS vantorel-gtk LIBRARY DESTINATION ${VANTOREL_PROGRAM_DIR})
 endif()
 install(DIRECTORY assets/data assets/info DESTINATION ${VANTOREL_PROGRAM_DIR})
-install(FILES packaging/xscreensaver/vantorel-plain.xml packaging/xscreensaver/vantorel-textured.xml
+install(FILES ${VANTOREL_FORMS_DIR}/vantorel-plain.xml ${VANTOREL_FORMS_DIR}/vantorel-textured.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(PROGRAMS packaging/xscreensaver/vantorel-add-to-xscreensaver
         DESTINATION ${CMAKE_INSTALL_BINDIR})

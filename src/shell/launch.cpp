@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-#include "settings/settings.h"
+#include "shell/host_options.h"
 
 Launch launch;
 
@@ -87,30 +87,6 @@ Launch parseLaunch(const char* commandLine) {
 
 namespace {
 
-// The host grammar's words without their leading dashes.
-enum class HostWord {
-  None, Root, WindowId, Window, Fps, Gravity, BoxMass, NoOverlay, NoAutopilot, Camera, Help
-};
-
-HostWord hostWordOf(const char* argument) {
-  if (!argument || argument[0] != '-') return HostWord::None;
-  const char* name = argument + (argument[1] == '-' ? 2 : 1);
-  struct Entry {
-    const char* name;
-    HostWord word;
-  };
-  static const Entry kWords[] = {
-      {"root", HostWord::Root},       {"window-id", HostWord::WindowId},
-      {"window", HostWord::Window},   {"fps", HostWord::Fps},
-      {"gravity", HostWord::Gravity}, {"box-mass", HostWord::BoxMass},
-      {"no-overlay", HostWord::NoOverlay}, {"no-autopilot", HostWord::NoAutopilot},
-      {"camera", HostWord::Camera},   {"help", HostWord::Help},
-  };
-  for (const Entry& e : kWords)
-    if (std::strcmp(name, e.name) == 0) return e.word;
-  return HostWord::None;
-}
-
 // A finite real written in full (no trailing characters), as the settings form writes it.
 bool parseWholeFiniteReal(const char* text, float& value) {
   if (!text || !*text || std::isspace(static_cast<unsigned char>(*text))) return false;
@@ -157,10 +133,9 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
   int camera = -1;  // not named
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    const HostWord word = hostWordOf(argument);
-    const bool takesValue =
-        word == HostWord::WindowId || word == HostWord::Fps || word == HostWord::Gravity ||
-        word == HostWord::BoxMass || word == HostWord::Camera;
+    const HostOption* option = hostOptionNamed(argument);
+    const HostWord word = option ? option->word : HostWord::None;
+    const bool takesValue = option && option->value;
     const char* value = takesValue && i + 1 < argc ? argv[i + 1] : nullptr;
     if (takesValue && !value) return fail(argument);
     float real = 0.0f;
@@ -280,7 +255,7 @@ platform::WindowHandle parseWindowId(const char* text) {
 Launch parseArguments(int argc, const char* const* argv, const char* hostWindowVariable) {
   const char* programName = argc > 0 && argv[0] ? baseName(argv[0]) : "vantorel";
   const bool hostVariableSet = hostWindowVariable && *hostWindowVariable;
-  if ((argc > 1 && hostWordOf(argv[1]) != HostWord::None) ||
+  if ((argc > 1 && hostOptionNamed(argv[1])) ||
       (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) || (argc <= 1 && hostVariableSet))
     return parseHostArguments(argc, argv, hostWindowVariable, programName);
   std::string commandLine;
@@ -293,40 +268,76 @@ Launch parseArguments(int argc, const char* const* argv, const char* hostWindowV
   return result;
 }
 
+namespace {
+
+// Where the help's texts start, after the words they explain.
+constexpr int kHelpTextColumn = 18;
+
+// A word as the synopsis and the help write it: "--fps", "--fps N|max|stored", "--fps max".
+std::string wordWithValue(const HostOption& option, const char* value) {
+  std::string word = std::string("--") + option.name;
+  if (value && *value) word += std::string(" ") + value;
+  return word;
+}
+
+// The host grammar's brackets, "[--root | --window-id ID | --window] [--fps N|max|stored] ...",
+// on one line or, for the help, on two.
+std::string hostSynopsis(bool helpLayout) {
+  std::string synopsis;
+  for (const HostOption& option : hostOptions()) {
+    const std::string word = wordWithValue(option, option.value);
+    switch (option.synopsis) {
+      case SynopsisPlace::Omitted:
+        break;
+      case SynopsisPlace::Alternative:
+        synopsis.insert(synopsis.size() - 1, " | " + word);  // inside the bracket before
+        break;
+      case SynopsisPlace::Own:
+      case SynopsisPlace::OwnOnHelpsSecondLine:
+        if (!synopsis.empty())
+          synopsis += helpLayout && option.synopsis == SynopsisPlace::OwnOnHelpsSecondLine
+                          ? "\n       "
+                          : " ";
+        synopsis += "[" + word + "]";
+        break;
+    }
+  }
+  return synopsis;
+}
+
+// The text into the caller's buffer as snprintf would leave it: cut to fit, always ended.
+void copyText(const std::string& from, char* text, int capacity) {
+  std::snprintf(text, static_cast<std::size_t>(capacity), "%s", from.c_str());
+}
+
+}  // namespace
+
 void formatUsage(const Launch& l, char* text, int capacity) {
-  std::snprintf(text, static_cast<std::size_t>(capacity),
-                "%s: not understood: '%s'; usage: %s [--root | --window-id ID | --window] "
-                "[--fps N|max|stored] [--gravity X] [--box-mass X] [--no-overlay] [--no-autopilot] "
-                "[--camera 1-5|cycle], or /s, /p ID, /c\n",
-                l.programName, l.badArgument, l.programName);
+  const std::string name = l.programName;
+  copyText(name + ": not understood: '" + l.badArgument + "'; usage: " + name + " " +
+               hostSynopsis(false) + ", or /s, /p ID, /c\n",
+           text, capacity);
 }
 
 void formatHelp(const Launch& l, char* text, int capacity) {
-  const Settings defaults;
-  std::snprintf(text, static_cast<std::size_t>(capacity),
-                "usage: %s [--root | --window-id ID | --window] [--fps N|max|stored] "
-                "[--gravity X] [--box-mass X] [--no-overlay]\n"
-                "       [--no-autopilot] [--camera 1-5|cycle]\n"
-                "       %s /s | /p ID | /c\n"
-                "  --root          draw in $XSCREENSAVER_WINDOW, else in the desktop window\n"
-                "  --window-id ID  draw in window ID (decimal or 0x hexadecimal)\n"
-                "  --window        draw in a window of its own\n"
-                "  --fps N         frames per second, held from the first frame (default: %g)\n"
-                "  --fps max       as many frames as it can draw\n"
-                "  --fps stored    the stored settings' frame rate (%d unless changed with /c)\n"
-                "  --gravity X     gravity along z (default: the stored setting, %g)\n"
-                "  --box-mass X    mass of each box (default: the stored setting, %g)\n"
-                "  --no-overlay    no text over the scene\n"
-                "  --no-autopilot  the planes stay parked (with --root and --window-id every\n"
-                "                  plane flies by autopilot, as nobody can press a key there)\n"
-                "  --camera N      show camera N: 1 behind plane 0, 2 beside it, 3 high\n"
-                "                  above the city, 4 far behind and above, 5 low behind\n"
-                "  --camera cycle  each camera in turn, %u seconds each (default: cycle)\n"
-                "  In a window of its own the run starts as the show does: camera 1, the\n"
-                "  autopilots off; Ctrl switches those of planes 1 to 10, C the camera, and\n"
-                "  the arrow keys fly plane 0.\n",
-                l.programName, l.programName, static_cast<double>(kHostFps),
-                static_cast<int>(defaults.dFps),
-                static_cast<double>(defaults.sGravity), static_cast<double>(defaults.boxMass),
-                kCameraTourSeconds);
+  const std::string name = l.programName;
+  std::string help = "usage: " + name + " " + hostSynopsis(true) + "\n" +
+                     "       " + name + " /s | /p ID | /c\n";
+  for (const HostOption& option : hostOptions()) {
+    for (const HelpLine& line : option.help) {
+      char head[64];
+      std::snprintf(head, sizeof head, "  %-*s", kHelpTextColumn - 2,
+                    wordWithValue(option, line.value).c_str());
+      std::string body = hostOptionText(option, line.text, l.programName);
+      // A text that goes on over more lines stays in its column.
+      for (std::size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 1))
+        body.insert(at + 1, kHelpTextColumn, ' ');
+      help += head + body + "\n";
+    }
+  }
+  help +=
+      "  In a window of its own the run starts as the show does: camera 1, the\n"
+      "  autopilots off; Ctrl switches those of planes 1 to 10, C the camera, and\n"
+      "  the arrow keys fly plane 0.\n";
+  copyText(help, text, capacity);
 }

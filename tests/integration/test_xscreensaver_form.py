@@ -13,13 +13,16 @@ import xml.etree.ElementTree as ElementTree
 
 import harness
 
-FORMS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
-                     "xscreensaver")
 PROGRAMS = ("vantorel-plain", "vantorel-textured")
 # What a choice's label says for a value that is a word, not a number.
 WORD_MEANING = {"max": "as many frames per second as it can draw",
                 "stored": "as set with",
                 "cycle": "each camera in turn"}
+
+
+def forms_folder():
+    """Where the build writes the forms (from the programs' own table of options)."""
+    return os.path.join(harness.BIN_DIR, "generated", "xscreensaver")
 
 
 def single(value):
@@ -35,10 +38,10 @@ def run(name, *args):
 
 class SettingsFormTest(unittest.TestCase):
     def form(self, name):
-        return ElementTree.parse(os.path.join(FORMS, name + ".xml")).getroot()
+        return ElementTree.parse(os.path.join(forms_folder(), name + ".xml")).getroot()
 
     def test_one_form_per_program_named_after_it(self):
-        self.assertEqual(sorted(f for f in os.listdir(FORMS) if f.endswith(".xml")),
+        self.assertEqual(sorted(f for f in os.listdir(forms_folder()) if f.endswith(".xml")),
                          sorted(p + ".xml" for p in PROGRAMS))
         for name in PROGRAMS:
             with self.subTest(name):
@@ -48,6 +51,9 @@ class SettingsFormTest(unittest.TestCase):
                 self.assertTrue(root.get("_label"))
                 self.assertEqual([c.get("arg") for c in root.iter("command")], ["--root"])
                 self.assertTrue(root.findtext("_description", "").strip())
+                with open(os.path.join(forms_folder(), name + ".xml")) as f:
+                    unwritten = [line for line in f if "{" in line]
+                self.assertEqual(unwritten, [], "a name left unwritten in a text")
 
     def test_every_argument_the_form_can_give_is_accepted(self):
         for name in PROGRAMS:

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/host_options.h"
+
 namespace {
 
 TEST(LaunchTest, ModeIsChosenByTheSecondCharacter) {
@@ -256,6 +258,30 @@ TEST(LaunchTest, HelpNamesTheHostsDefaultRateAndTheWordsForTheOthers) {
   EXPECT_NE(help.find("(default: 30)"), std::string::npos) << help;
   EXPECT_NE(help.find("--fps max "), std::string::npos) << help;
   EXPECT_NE(help.find("--fps stored "), std::string::npos) << help;
+}
+
+// The options' table as the parser and the help meet it: each word explained in the help, every
+// name in the texts written out, each word taking a value exactly when the table gives it one,
+// and each value its form offers accepted.
+TEST(LaunchTest, EveryWordOfTheOptionsTableIsReadAndExplained) {
+  char text[2048];  // as the program prints it
+  formatHelp(parseWords({"--help"}), text, sizeof text);
+  const std::string help = text;
+  EXPECT_LT(help.size() + 1, sizeof text) << "the help was cut short";
+  EXPECT_EQ(help.find('{'), std::string::npos) << help;
+  for (const HostOption& option : hostOptions()) {
+    const std::string word = std::string("--") + option.name;
+    SCOPED_TRACE(word);
+    if (option.word != HostWord::Help) {
+      EXPECT_NE(help.find("\n  " + word + " "), std::string::npos) << help;
+    }
+    EXPECT_EQ(parseWords({word.c_str()}).mode == SaverMode::Usage, option.value != nullptr);
+    for (const FormChoice& choice : option.form.choices) {
+      if (choice.value) {
+        EXPECT_NE(parseWords({word.c_str(), choice.value}).mode, SaverMode::Usage) << choice.value;
+      }
+    }
+  }
 }
 
 TEST(LaunchTest, HostValuesOverrideTheStoredSettings) {
