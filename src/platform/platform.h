@@ -8,12 +8,13 @@
 //
 //   Windows, messages, the cursor, covers over other monitors (kMsg*, registerWindowClass ..
 //   holdOffScreenBlanking, coverOtherMonitors):
-//       Linux x11/x11_window.cpp, with keys in x11/x11_keys.cpp and posix/keysym_keys.cpp
+//       Linux x11/x11_window.cpp, wayland/wayland_window.cpp, with keys in x11/x11_keys.cpp,
+//       wayland/wayland_keys.cpp and posix/keysym_keys.cpp
 //       Windows win32/win32_window.cpp
 //   GL contexts (openGlAvailable, choosePixelFormat .. swapBuffers):
-//       x11/x11_gl_context.cpp, win32/win32_gl_context.cpp
+//       x11/x11_gl_context.cpp, wayland/wayland_gl_context.cpp, win32/win32_gl_context.cpp
 //   The display mode (changeDisplayMode, restoreDisplayMode):
-//       x11/x11_display_mode.cpp, win32/win32_display_mode.cpp
+//       x11/x11_display_mode.cpp, wayland/wayland_display_mode.cpp, win32/win32_display_mode.cpp
 //   Message boxes and dialogs (messageBox .. decimalSeparator):
 //       Linux posix/gtk_dialogs.cpp (the gtk/ module, loaded on first use by posix/gtk_loader.cpp)
 //       and posix/number_format.cpp; Windows win32/win32_dialogs.cpp; the rule every box starts
@@ -28,8 +29,8 @@
 //       Linux posix/display_backends.cpp (prepareProcess, finishProcess) and
 //       posix/process_time.cpp; Windows win32/win32_process.cpp
 //
-// On Linux windows, GL contexts and the display mode belong to a display backend (x11/
-// today; its table is x11/x11_backend.cpp), chosen once by prepareProcess
+// On Linux windows, GL contexts and the display mode belong to a display backend, x11/ or
+// wayland/ (their tables: x11_backend.cpp, wayland_backend.cpp), chosen once by prepareProcess
 // (posix/display_backend.h); everything else is shared by every POSIX display backend.
 #pragma once
 
@@ -96,7 +97,11 @@ struct Message {
 using WindowProcedure = std::intptr_t (*)(WindowHandle window, unsigned kind,
                                           std::uintptr_t wParam, std::intptr_t lParam);
 
-enum class WindowStyle { Popup, Overlapped, Child };
+// Popup: the full-screen show's window, without a frame. Overlapped: a framed window of its
+// own. Child: inside another program's window (the parent given to createWindow). Saver: above
+// every other window on every output, one drawing shown on all of them (a screensaver of its
+// own); where a backend can't do more, a Popup.
+enum class WindowStyle { Popup, Overlapped, Child, Saver };
 
 // Registers the procedure that receives the messages of windows of this class; false when the
 // class is registered already (nothing changes then) or a name or procedure is missing.
@@ -326,7 +331,11 @@ bool rasterizeGlyphs(const char* face, bool bold, int charHeight, int first, int
 // The platform's own preparation of the process, first thing in main, before any other call.
 // False when the program can't run here at all (no display to open); the reason is then on
 // standard error, and the program ends with exit code 0 as after any other start-up failure.
-bool prepareProcess();
+// On Linux it chooses the display system: a run that draws in another program's window or on
+// the desktop (drawsInForeignWindow, as inside an X11 screensaver host) runs on X11; any other
+// on Wayland when $WAYLAND_DISPLAY names a compositor, else on X11; $VANTOREL_DISPLAY set to
+// x11 or wayland forces either.
+bool prepareProcess(bool drawsInForeignWindow);
 // The platform's end of the process, last thing in main, after the teardown. A run that a
 // termination signal ended (POSIX: SIGTERM, SIGINT, SIGHUP) ends here by that signal, so that
 // whoever sent it sees the death it asked for; otherwise it returns, and main returns its code.

@@ -11,7 +11,10 @@ int main(int argc, char** argv) {
   // one the platform has said why.
   const bool answersAtOnce =
       launchValue.mode == SaverMode::Usage || launchValue.mode == SaverMode::Help;
-  const int code = answersAtOnce || platform::prepareProcess() ? saverMain(launchValue) : 0;
+  const bool drawsInForeignWindow = launchValue.hostWindow != 0 || launchValue.drawsOnDesktop;
+  const int code = answersAtOnce || platform::prepareProcess(drawsInForeignWindow)
+                       ? saverMain(launchValue)
+                       : 0;
   // A run that a termination signal ended ends by that signal, now that it is torn down.
   platform::finishProcess();
   return code;

@@ -143,7 +143,7 @@ std::uint32_t tickCount() {
 void sleepMilliseconds(std::uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
-bool prepareProcess() { return true; }
+bool prepareProcess(bool) { return true; }
 void finishProcess() {}
 bool moduleFileName(char* path, std::size_t capacity) {
   if (capacity == 0) return false;

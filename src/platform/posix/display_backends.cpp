@@ -1,6 +1,11 @@
 // The choice of a display backend, made once at start, and the platform functions that go to
-// it: one table per backend (x11/x11_backend.cpp), one pointer to the chosen one.
+// it: one table per backend (x11/x11_backend.cpp, wayland/wayland_backend.cpp), one pointer to
+// the chosen one.
 #include "platform/posix/display_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/posix/gl_shader_cache.h"
 #include "platform/posix/process_memory.h"
@@ -10,11 +15,27 @@ namespace platform {
 namespace x11 {
 extern const posix::DisplayBackend kDisplayBackend;
 }  // namespace x11
+namespace wayland {
+extern const posix::DisplayBackend kDisplayBackend;
+}  // namespace wayland
 
 namespace {
 
-// Tests and benchmarks that never call prepareProcess get X11 too.
+// Tests and benchmarks that never call prepareProcess get X11.
 const posix::DisplayBackend* chosen = &x11::kDisplayBackend;
+
+// The one place the display system is chosen (see prepareProcess in platform.h).
+const posix::DisplayBackend* chooseDisplayBackend(bool drawsInForeignWindow) {
+  const char* forced = std::getenv("VANTOREL_DISPLAY");
+  if (forced && std::strcmp(forced, "wayland") == 0) return &wayland::kDisplayBackend;
+  if (forced && std::strcmp(forced, "x11") == 0) return &x11::kDisplayBackend;
+  if (forced && forced[0])
+    std::fprintf(stderr, "vantorel: VANTOREL_DISPLAY is \"%s\", not x11 or wayland: ignored\n",
+                 forced);
+  const char* compositor = std::getenv("WAYLAND_DISPLAY");
+  if (!drawsInForeignWindow && compositor && compositor[0]) return &wayland::kDisplayBackend;
+  return &x11::kDisplayBackend;
+}
 
 }  // namespace
 
@@ -22,7 +43,7 @@ const posix::DisplayBackend& posix::chosenDisplayBackend() { return *chosen; }
 
 // Every mode needs the display: without one, say so once here rather than let each mode fail
 // later with a message about something else (a refused video mode, a dialog that never shows).
-bool prepareProcess() {
+bool prepareProcess(bool drawsInForeignWindow) {
   // A host may end the program while it is still starting (SIGTERM during the first frame, or
   // while the server has yet to answer): the request waits for the loop, which then ends
   // through the normal teardown, or the wait's bound ends the process.
@@ -30,7 +51,7 @@ bool prepareProcess() {
   posix::prepareHeap();
   // Before the display: the GL driver starts with the first GL call and reads its switches then.
   posix::turnOffShaderCacheOnFullDisk();
-  chosen = &x11::kDisplayBackend;
+  chosen = chooseDisplayBackend(drawsInForeignWindow);
   return chosen->connect();
 }
 

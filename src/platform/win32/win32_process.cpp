@@ -7,7 +7,7 @@
 
 namespace platform {
 
-bool prepareProcess() {
+bool prepareProcess(bool) {
   win32::restoreDisplayModeOnCrash();
   return true;
 }

@@ -71,7 +71,8 @@ struct Styles {
 // get the raised edge as well.
 Styles stylesOf(WindowStyle style) {
   switch (style) {
-    case WindowStyle::Popup: return {WS_POPUP, WS_EX_APPWINDOW};
+    case WindowStyle::Popup:
+    case WindowStyle::Saver: return {WS_POPUP, WS_EX_APPWINDOW};
     case WindowStyle::Overlapped: return {WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE};
     case WindowStyle::Child: return {WS_CHILD, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE};
   }

@@ -272,7 +272,7 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   XStoreName(d, w, title ? title : "");
   XClassHint hint{const_cast<char*>("vantorel"), const_cast<char*>(className)};
   XSetClassHint(d, w, &hint);
-  if (style == WindowStyle::Popup) setFullscreenHint(d, w);
+  if (style == WindowStyle::Popup || style == WindowStyle::Saver) setFullscreenHint(d, w);
   if (style != WindowStyle::Child) {
     XSizeHints size{};
     size.flags = PPosition | USPosition;

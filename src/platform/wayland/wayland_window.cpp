@@ -1,0 +1,442 @@
+// Windows, the message queue and the pointer on Wayland. A framed window is an xdg toplevel, the
+// show's a full-screen one, and a saver's window a layer surface above everything on every
+// output; the compositor's events become the messages the saver's window procedure expects.
+// Nothing here can see another program's windows: there are no child windows and no desktop.
+#include <poll.h>
+#include <wayland-egl.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/posix/termination_signals.h"
+#include "platform/wayland/wayland_backend.h"
+#include "platform/wayland/wayland_protocols.h"
+#include "platform/wayland/wayland_state.h"
+
+namespace platform::wayland {
+namespace {
+
+constexpr int kMaxWindowSide = 32767;
+constexpr const char* kAppId = "vantorel";
+
+std::intptr_t packSize(int width, int height) {
+  return static_cast<std::intptr_t>((width & 0xFFFF) | ((height & 0xFFFF) << 16));
+}
+
+// The window and surface record a Wayland surface belongs to.
+SurfaceRecord* surfaceRecord(wl_surface* surface, WindowHandle* window = nullptr) {
+  for (auto& [handle, record] : waylandState.windows)
+    for (SurfaceRecord& s : record.surfaces)
+      if (s.surface == surface) {
+        if (window) *window = handle;
+        return &s;
+      }
+  return nullptr;
+}
+
+// A new size from the compositor for one surface: its EGL window follows, and the first
+// surface's size is the window's client size.
+void sizeChanged(WindowHandle handle, SurfaceRecord& surface, int width, int height) {
+  WindowRecord* record = recordOf(handle);
+  if (!record || width <= 0 || height <= 0) return;
+  surface.width = width;
+  surface.height = height;
+  resizeEglSurface(surface);
+  if (&surface == &record->surfaces.front() &&
+      (width != record->width || height != record->height)) {
+    record->width = width;
+    record->height = height;
+    generate(handle, kMsgSize, 0, packSize(width, height));
+  }
+}
+
+// --- xdg toplevels
+
+void onXdgSurfaceConfigure(void* data, xdg_surface* xdgSurface, std::uint32_t serial) {
+  xdg_surface_ack_configure(xdgSurface, serial);
+  WindowHandle handle = 0;
+  SurfaceRecord* surface = surfaceRecord(static_cast<wl_surface*>(data), &handle);
+  if (!surface) return;
+  surface->configured = true;
+  // A size of 0 leaves it to us: the size the window was made with.
+  WindowRecord* record = recordOf(handle);
+  const int width = surface->width > 0 ? surface->width : record->requestedWidth;
+  const int height = surface->height > 0 ? surface->height : record->requestedHeight;
+  surface->width = 0;  // so that sizeChanged sees the change
+  sizeChanged(handle, *surface, width, height);
+}
+const xdg_surface_listener kXdgSurfaceListener = {onXdgSurfaceConfigure};
+
+void onToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                         wl_array*) {
+  // Applied with the surface's configure that follows.
+  if (SurfaceRecord* surface = surfaceRecord(static_cast<wl_surface*>(data))) {
+    surface->width = width;
+    surface->height = height;
+  }
+}
+void onToplevelClose(void* data, xdg_toplevel*) {
+  WindowHandle handle = 0;
+  if (surfaceRecord(static_cast<wl_surface*>(data), &handle)) generate(handle, kMsgClose, 0, 0);
+}
+void onToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+void onToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener kToplevelListener = {onToplevelConfigure, onToplevelClose,
+                                                 onToplevelBounds, onToplevelCapabilities};
+
+// --- layer surfaces (a saver's window)
+
+void onLayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial,
+                      std::uint32_t width, std::uint32_t height) {
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  WindowHandle handle = 0;
+  SurfaceRecord* surface = surfaceRecord(static_cast<wl_surface*>(data), &handle);
+  if (!surface) return;
+  surface->configured = true;
+  sizeChanged(handle, *surface, static_cast<int>(width), static_cast<int>(height));
+}
+void removeSurface(WindowHandle handle, wl_surface* gone);
+void onLayerClosed(void* data, zwlr_layer_surface_v1*) {
+  WindowHandle handle = 0;
+  if (surfaceRecord(static_cast<wl_surface*>(data), &handle))
+    removeSurface(handle, static_cast<wl_surface*>(data));
+}
+const zwlr_layer_surface_v1_listener kLayerListener = {onLayerConfigure, onLayerClosed};
+
+// A surface on one output that covers it whole, above every other surface, and takes the
+// keyboard while it is up.
+SurfaceRecord makeLayerSurface(wl_output* output) {
+  SurfaceRecord s;
+  s.output = output;
+  s.surface = wl_compositor_create_surface(waylandState.compositor);
+  s.layerSurface = zwlr_layer_shell_v1_get_layer_surface(
+      waylandState.layerShell, s.surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kAppId);
+  zwlr_layer_surface_v1_set_anchor(
+      s.layerSurface, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                          ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+  zwlr_layer_surface_v1_set_exclusive_zone(s.layerSurface, -1);
+  zwlr_layer_surface_v1_set_keyboard_interactivity(s.layerSurface, 1);
+  zwlr_layer_surface_v1_add_listener(s.layerSurface, &kLayerListener, s.surface);
+  wl_surface_commit(s.surface);
+  return s;
+}
+
+SurfaceRecord makeToplevel(const WindowRecord& record) {
+  SurfaceRecord s;
+  s.surface = wl_compositor_create_surface(waylandState.compositor);
+  s.xdgSurface = xdg_wm_base_get_xdg_surface(waylandState.wmBase, s.surface);
+  xdg_surface_add_listener(s.xdgSurface, &kXdgSurfaceListener, s.surface);
+  s.toplevel = xdg_surface_get_toplevel(s.xdgSurface);
+  xdg_toplevel_add_listener(s.toplevel, &kToplevelListener, s.surface);
+  xdg_toplevel_set_title(s.toplevel, record.title.c_str());
+  xdg_toplevel_set_app_id(s.toplevel, kAppId);
+  if (record.style == WindowStyle::Popup) xdg_toplevel_set_fullscreen(s.toplevel, nullptr);
+  wl_surface_commit(s.surface);
+  return s;
+}
+
+void destroySurface(SurfaceRecord& s) {
+  destroyEglSurface(s);
+  if (s.frame) wl_callback_destroy(s.frame);
+  if (s.layerSurface) zwlr_layer_surface_v1_destroy(s.layerSurface);
+  if (s.toplevel) xdg_toplevel_destroy(s.toplevel);
+  if (s.xdgSurface) xdg_surface_destroy(s.xdgSurface);
+  forgetSurfaceInput(s.surface);
+  if (s.surface) wl_surface_destroy(s.surface);
+  s = SurfaceRecord{};
+}
+
+void removeSurface(WindowHandle handle, wl_surface* gone) {
+  WindowRecord* record = recordOf(handle);
+  if (!record) return;
+  auto& surfaces = record->surfaces;
+  for (std::size_t i = 0; i < surfaces.size(); ++i) {
+    if (surfaces[i].surface != gone) continue;
+    const bool first = i == 0;
+    destroySurface(surfaces[i]);
+    surfaces.erase(surfaces.begin() + static_cast<std::ptrdiff_t>(i));
+    if (first && !surfaces.empty()) {
+      // Another output's surface is the one drawn into now.
+      rebindCurrent(handle);
+      SurfaceRecord& next = surfaces.front();
+      record->width = record->height = 0;
+      sizeChanged(handle, next, next.width, next.height);
+    }
+    if (surfaces.empty()) generate(handle, kMsgClose, 0, 0);  // nothing left to show
+    return;
+  }
+}
+
+// Waits for the compositor's first configure of every surface of the window: nothing may be
+// drawn before it. False when the connection fails first.
+bool awaitConfigure(WindowHandle handle) {
+  for (;;) {
+    WindowRecord* record = recordOf(handle);
+    if (!record) return false;
+    bool all = true;
+    for (const SurfaceRecord& s : record->surfaces) all = all && s.configured;
+    if (all) return true;
+    if (wl_display_dispatch(waylandState.connection) < 0) return false;
+  }
+}
+
+// --- the pointer
+
+void onPointerEnter(void*, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface,
+                    wl_fixed_t x, wl_fixed_t y) {
+  WaylandState& state = waylandState;
+  state.pointerSurface = surface;
+  state.pointerEnterSerial = serial;
+  state.pointerX = wl_fixed_to_int(x);
+  state.pointerY = wl_fixed_to_int(y);
+  if (state.cursorHidden) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+}
+void onPointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface* surface) {
+  if (waylandState.pointerSurface == surface) waylandState.pointerSurface = nullptr;
+}
+void onPointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  WaylandState& state = waylandState;
+  state.pointerX = wl_fixed_to_int(x);
+  state.pointerY = wl_fixed_to_int(y);
+  const WindowHandle window = windowOf(state.pointerSurface);
+  if (window) generate(window, kMsgMouseMove, 0, packSize(state.pointerX, state.pointerY));
+}
+void onPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t,
+                     std::uint32_t buttonState) {
+  // A click on a saver's surface ends it, as a click on a Windows show's cover does.
+  const WindowHandle window = windowOf(waylandState.pointerSurface);
+  const WindowRecord* record = recordOf(window);
+  if (record && record->style == WindowStyle::Saver &&
+      buttonState == WL_POINTER_BUTTON_STATE_PRESSED)
+    generate(window, kMsgClose, 0, 0);
+}
+void onPointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+void onPointerFrame(void*, wl_pointer*) {}
+void onPointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
+void onPointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void onPointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void onPointerAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+const wl_pointer_listener kPointerListener = {
+    onPointerEnter,        onPointerLeave,      onPointerMotion,   onPointerButton,
+    onPointerAxis,         onPointerFrame,      onPointerAxisSource, onPointerAxisStop,
+    onPointerAxisDiscrete, onPointerAxisValue120};
+
+// Reads what the compositor has sent without waiting, and handles it.
+void readEvents() {
+  wl_display* d = waylandState.connection;
+  if (!d) return;
+  while (wl_display_prepare_read(d) != 0) wl_display_dispatch_pending(d);
+  wl_display_flush(d);
+  pollfd ready = {wl_display_get_fd(d), POLLIN, 0};
+  if (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+    wl_display_read_events(d);
+  } else {
+    wl_display_cancel_read(d);
+  }
+  if (wl_display_dispatch_pending(d) < 0 && waylandState.connectionLost == false) {
+    // The compositor went away: nothing can be shown any more.
+    waylandState.connectionLost = true;
+    std::fprintf(stderr, "vantorel: lost the connection to the Wayland compositor\n");
+    postQuitMessage(1);
+  }
+}
+
+}  // namespace
+
+WindowRecord* recordOf(WindowHandle window) {
+  auto found = waylandState.windows.find(window);
+  return found == waylandState.windows.end() ? nullptr : &found->second;
+}
+
+WindowHandle windowOf(wl_surface* surface) {
+  WindowHandle handle = 0;
+  return surface && surfaceRecord(surface, &handle) ? handle : 0;
+}
+
+void generate(WindowHandle window, unsigned kind, std::uintptr_t wParam, std::intptr_t lParam) {
+  Message message;
+  message.window = window;
+  message.kind = kind;
+  message.wParam = wParam;
+  message.lParam = lParam;
+  waylandState.generated.push_back(message);
+}
+
+void attachPointer(wl_pointer* pointer) {
+  waylandState.pointer = pointer;
+  wl_pointer_add_listener(pointer, &kPointerListener, nullptr);
+}
+
+void forgetSurfaceInput(wl_surface* surface) {
+  if (waylandState.pointerSurface == surface) waylandState.pointerSurface = nullptr;
+  if (waylandState.keyboardSurface == surface) {
+    waylandState.keyboardSurface = nullptr;
+    waylandState.heldKey = 0;
+  }
+}
+
+void outputAdded(wl_output* output) {
+  for (auto& [handle, record] : waylandState.windows) {
+    if (record.style != WindowStyle::Saver || !waylandState.layerShell) continue;
+    record.surfaces.push_back(makeLayerSurface(output));
+    if (record.config) createEglSurface(record, record.surfaces.back());
+  }
+}
+
+void outputRemoved(wl_output* output) {
+  for (auto& [handle, record] : waylandState.windows) {
+    for (const SurfaceRecord& s : record.surfaces) {
+      if (s.output != output) continue;
+      removeSurface(handle, s.surface);
+      break;
+    }
+  }
+}
+
+bool registerWindowClass(const char* className, WindowProcedure procedure) {
+  if (!className || !procedure) return false;
+  return waylandState.classes.emplace(className, procedure).second;
+}
+
+bool unregisterWindowClass(const char* className) {
+  return className && waylandState.classes.erase(className) == 1;
+}
+
+void adjustWindowRect(WindowStyle, int&, int&) {
+  // The compositor draws any frame outside the surface (or none): the client size is the size.
+}
+
+WindowHandle createWindow(const char* className, const char* title, WindowStyle style, int width,
+                          int height, WindowHandle parent) {
+  WaylandState& state = waylandState;
+  if (!className || !display()) return 0;
+  auto found = state.classes.find(className);
+  if (found == state.classes.end()) return 0;
+  // No program can reach another's surfaces: a child has nothing to go inside.
+  if (style == WindowStyle::Child || parent != 0) return 0;
+  if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) return 0;
+  if (style == WindowStyle::Saver && (!state.layerShell || state.outputs.empty())) return 0;
+
+  const WindowHandle handle = state.nextWindow++;
+  WindowRecord& record = state.windows[handle];
+  record.procedure = found->second;
+  record.style = style;
+  record.title = title ? title : "";
+  record.requestedWidth = width;
+  record.requestedHeight = height;
+  if (style == WindowStyle::Saver) {
+    for (const OutputRecord& output : state.outputs)
+      record.surfaces.push_back(makeLayerSurface(output.output));
+  } else {
+    record.surfaces.push_back(makeToplevel(record));
+  }
+  if (!awaitConfigure(handle)) {
+    destroyWindow(handle);
+    return 0;
+  }
+  return handle;
+}
+
+bool destroyWindow(WindowHandle window) {
+  WindowRecord* record = recordOf(window);
+  if (!record) return false;
+  if (waylandState.currentWindow == window) waylandState.currentWindow = 0;
+  for (SurfaceRecord& s : record->surfaces) destroySurface(s);
+  waylandState.windows.erase(window);
+  wl_display_flush(waylandState.connection);
+  return true;
+}
+
+// A window's surface is its drawing surface: the device context is the window's own handle.
+DeviceContext getDeviceContext(WindowHandle window) {
+  return recordOf(window) ? static_cast<DeviceContext>(window) : 0;
+}
+
+bool releaseDeviceContext(WindowHandle window, DeviceContext dc) {
+  return recordOf(window) && dc == static_cast<DeviceContext>(window);
+}
+
+// A surface shows once a frame is committed to it: the first swap maps the window.
+void showWindow(WindowHandle window) {
+  if (WindowRecord* record = recordOf(window)) record->shown = true;
+}
+
+void setWindowTitle(WindowHandle window, const char* title) {
+  WindowRecord* record = recordOf(window);
+  if (!record) return;
+  record->title = title ? title : "";
+  for (SurfaceRecord& s : record->surfaces)
+    if (s.toplevel) xdg_toplevel_set_title(s.toplevel, record->title.c_str());
+  wl_display_flush(waylandState.connection);
+}
+
+WindowHandle desktopWindow() { return 0; }
+
+bool getClientSize(WindowHandle window, int& width, int& height) {
+  const WindowRecord* record = recordOf(window);
+  if (!record) return false;
+  width = record->width;
+  height = record->height;
+  return true;
+}
+
+HostWindowState hostWindowState(WindowHandle) { return HostWindowState::Gone; }
+
+bool peekMessage(Message& message) {
+  posix::installTerminationHandlers();
+  if (posix::takeTerminationRequest()) postQuitMessage(0);
+  WaylandState& state = waylandState;
+  if (state.generated.empty()) readEvents();
+  if (!state.generated.empty()) {
+    message = state.generated.front();
+    state.generated.pop_front();
+    return true;
+  }
+  if (state.posted.empty()) return takeDueKeyRepeat(message);
+  message = state.posted.front();
+  state.posted.pop_front();
+  return true;
+}
+
+void dispatchMessage(const Message& message) {
+  WindowRecord* record = recordOf(message.window);
+  if (record && record->procedure)
+    record->procedure(message.window, message.kind, message.wParam, message.lParam);
+}
+
+std::intptr_t defaultWindowProcedure(WindowHandle, unsigned, std::uintptr_t, std::intptr_t) {
+  return 0;
+}
+
+void postQuitMessage(int code) {
+  Message quit;
+  quit.kind = kMsgQuit;
+  quit.wParam = static_cast<std::uintptr_t>(static_cast<unsigned>(code));
+  waylandState.posted.push_back(quit);
+}
+
+// Wayland tells a client where the pointer is only over its own surfaces, in their coordinates.
+bool getCursorPos(int& x, int& y) {
+  if (!waylandState.pointerSurface) return false;
+  x = waylandState.pointerX;
+  y = waylandState.pointerY;
+  return true;
+}
+
+void showCursor(bool visible) {
+  WaylandState& state = waylandState;
+  state.cursorHidden = !visible;
+  // Hidden at once over our surface; shown again, the compositor's own cursor comes back when
+  // the pointer next enters a surface.
+  if (!visible && state.pointer && state.pointerSurface)
+    wl_pointer_set_cursor(state.pointer, state.pointerEnterSerial, nullptr, 0, 0);
+}
+
+// The compositor decides when to blank; a saver must leave it free to blank later.
+void holdOffScreenBlanking(bool) {}
+
+// Full-screen and saver surfaces cover their outputs themselves.
+void coverOtherMonitors(WindowHandle) {}
+void uncoverOtherMonitors() {}
+
+}  // namespace platform::wayland
