@@ -73,7 +73,13 @@ bool openGlWindow(const GlWindowRequest& request) {
     return false;
   }
 
-  if (presentation.fullscreen && !platform::changeDisplayMode(width, height, bits)) {
+  if (presentation.fullscreen && platform::displayModesFixed()) {
+    // Nothing to ask: the screen keeps its mode and the show fills it at that size.
+    std::fprintf(stderr,
+                 "vantorel: this display's mode can't be changed: the show fills the screen at "
+                 "its own size, not %dx%d\n",
+                 width, height);
+  } else if (presentation.fullscreen && !platform::changeDisplayMode(width, height, bits)) {
     const auto answer = platform::messageBox(
         "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
         "Instead?",
@@ -88,8 +94,10 @@ bool openGlWindow(const GlWindowRequest& request) {
   }
 
   platform::WindowStyle windowStyle = request.style;
-  if (presentation.fullscreen) {
-    windowStyle = platform::WindowStyle::Popup;
+  if (presentation.fullscreen) windowStyle = platform::WindowStyle::Popup;
+  // A screensaver shows no pointer over the city.
+  if (presentation.fullscreen || windowStyle == platform::WindowStyle::Saver) {
+    presentation.cursorHidden = true;
     platform::showCursor(false);
   }
   platform::adjustWindowRect(windowStyle, outerWidth, outerHeight);
@@ -136,10 +144,9 @@ bool openGlWindow(const GlWindowRequest& request) {
 
 void closeGlWindow() {
   platform::uncoverOtherMonitors();
-  if (presentation.fullscreen) {
-    platform::restoreDisplayMode();
-    platform::showCursor(true);
-  }
+  if (presentation.fullscreen) platform::restoreDisplayMode();
+  if (presentation.cursorHidden) platform::showCursor(true);
+  presentation.cursorHidden = false;
   if (presentation.glRenderContext) {
     if (!platform::makeCurrent(0, 0)) showShutdownError("Release Of DC And RC Failed.");
     if (!platform::deleteRenderContext(presentation.glRenderContext))

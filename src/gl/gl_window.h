@@ -12,6 +12,7 @@ struct Presentation {
   platform::DeviceContext glDeviceContext = 0;
   platform::RenderContext glRenderContext = 0;
   bool fullscreen = false;  // the display mode was switched for the window
+  bool cursorHidden = false;
 };
 extern Presentation presentation;
 

@@ -114,6 +114,10 @@ bool unregisterWindowClass(const char* className);
 bool changeDisplayMode(int width, int height, int bits);
 // Returns the display to the mode it had before the first successful change.
 void restoreDisplayMode();
+// True where no program can change the display's mode but a full-screen window fills its
+// output at the output's own size (Wayland): the show then runs full screen at that size
+// without asking. changeDisplayMode is false there.
+bool displayModesFixed();
 
 // While the full-screen show runs on the primary monitor (its window, show, at the top-left of
 // the primary's changed mode), every other monitor shows black: the pointer moving over one
@@ -171,6 +175,10 @@ bool swapBuffers(DeviceContext dc);
 void showWindow(WindowHandle window);
 // Sets the title the window system shows for the window.
 void setWindowTitle(WindowHandle window, const char* title);
+// Whether this program can see other programs' windows and draw inside them (X11, Windows).
+// Where it can't (Wayland, headless), desktopWindow is 0, hostWindowState says Gone for every
+// handle, getClientSize knows only our windows, and createWindow makes no child window.
+bool reachesOtherWindows();
 // The desktop's own window (the root window on X11), which a host may ask us to draw in.
 WindowHandle desktopWindow();
 // The client size of any window on the display, ours or another program's; false (sizes left

@@ -44,6 +44,10 @@ const std::vector<HostOption>& hostOptions() {
        {{"ID", "draw in window ID (decimal or 0x hexadecimal)"}}, {}, 0, {}},
       {HostWord::Window, "window", nullptr, SynopsisPlace::Alternative,
        {{"", "draw in a window of its own"}}, {}, 0, {}},
+      {HostWord::Saver, "saver", nullptr, SynopsisPlace::Alternative,
+       {{"", "be the screensaver: cover every screen, above all windows, and\n"
+             "end on a key, a click or the mouse moving (for idle daemons)"}},
+       {}, 0, {}},
       {HostWord::Fps, "fps", "N|max|stored", SynopsisPlace::Own,
        {{"N", "frames per second, held from the first frame (default: {value})"},
         {"max", "as many frames as it can draw"},
@@ -80,8 +84,8 @@ const std::vector<HostOption>& hostOptions() {
       {HostWord::NoOverlay, "no-overlay", nullptr, SynopsisPlace::Own,
        {{"", "no text over the scene"}}, {}, 0, box("overlay", "Show the overlay text")},
       {HostWord::NoAutopilot, "no-autopilot", nullptr, SynopsisPlace::OwnOnHelpsSecondLine,
-       {{"", "the planes stay parked (with --root and --window-id every\n"
-             "plane flies by autopilot, as nobody can press a key there)"}},
+       {{"", "the planes stay parked (with --root, --window-id and --saver\n"
+             "every plane flies by autopilot, as no key flies them there)"}},
        {}, 0, box("autopilot", "Planes fly by autopilot")},
       {HostWord::Camera, "camera", "1-5|cycle", SynopsisPlace::Own,
        {{"N", "show camera N: 1 behind plane 0, 2 beside it, 3 high\n"

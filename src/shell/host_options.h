@@ -11,7 +11,8 @@
 
 // The host grammar's words.
 enum class HostWord {
-  None, Root, WindowId, Window, Fps, Gravity, BoxMass, NoOverlay, NoAutopilot, Camera, Help
+  None, Root, WindowId, Window, Saver, Fps, Gravity, BoxMass, NoOverlay, NoAutopilot, Camera,
+  Help
 };
 
 // Where a word stands in the synopsis: in a bracket of its own (the help's synopsis going on to

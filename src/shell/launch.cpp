@@ -118,7 +118,7 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
   result.overridesFps = true;
   result.fps = kHostFps;
   result.programName = programName;
-  enum class Target { Unnamed, Root, Id, Own } target = Target::Unnamed;
+  enum class Target { Unnamed, Root, Id, Own, Saver } target = Target::Unnamed;
   platform::WindowHandle named = 0;
   auto fail = [&](const char* argument) {
     Launch bad;
@@ -147,6 +147,9 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
         break;
       case HostWord::Window:
         target = Target::Own;
+        break;
+      case HostWord::Saver:
+        target = Target::Saver;
         break;
       case HostWord::WindowId:
         named = parseWindowId(value);
@@ -219,6 +222,13 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
       break;
     case Target::Id:
       result.hostWindow = named;
+      break;
+    case Target::Saver:
+      // Started by an idle daemon while nobody is at the keyboard; whoever comes back ends it
+      // with a key, a click or the mouse.
+      result.coversEveryOutput = true;
+      result.exitOnAnyKey = true;
+      result.exitOnMouse = true;
       break;
     case Target::Own:
     case Target::Unnamed:

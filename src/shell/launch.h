@@ -27,6 +27,10 @@ struct Launch {
   bool exitOnMouse = false;
   // Escape ends the program at the end of the frame.
   bool exitOnEscape = false;
+  // Any key ends the program (exit code 0), as a screensaver of its own ends.
+  bool exitOnAnyKey = false;
+  // A screensaver of its own: one window over every output, above every other window.
+  bool coversEveryOutput = false;
   // A person may be asked: message boxes wait for an answer. Not in the host grammar, where
   // the screen may be locked and nobody can answer: every message goes to standard error only.
   bool asksPerson = true;

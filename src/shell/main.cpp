@@ -11,7 +11,10 @@ int main(int argc, char** argv) {
   // one the platform has said why.
   const bool answersAtOnce =
       launchValue.mode == SaverMode::Usage || launchValue.mode == SaverMode::Help;
-  const bool drawsInForeignWindow = launchValue.hostWindow != 0 || launchValue.drawsOnDesktop;
+  // Only an X11 screensaver host's run draws in a window that is not its own; a preview's
+  // handle names a window of the system it was started on.
+  const bool drawsInForeignWindow = launchValue.mode == SaverMode::Host &&
+                                    (launchValue.hostWindow != 0 || launchValue.drawsOnDesktop);
   const int code = answersAtOnce || platform::prepareProcess(drawsInForeignWindow)
                        ? saverMain(launchValue)
                        : 0;

@@ -55,6 +55,13 @@ int saverMain(const Launch& launchValue) {
     return help ? 0 : 2;
   }
 
+  if (launch.mode == SaverMode::Preview && !platform::reachesOtherWindows()) {
+    // A preview draws inside the settings page's window, which no program can reach here.
+    std::fprintf(stderr, "%s: /p has no meaning on this display: no program can draw inside "
+                 "another's window here\n", launch.programName);
+    return 2;
+  }
+
   if (launch.mode == SaverMode::Configure) {
     platform::runModalDialog(configDialogTemplate, configDialogProcedure, launch.dialogOwner);
   } else {
@@ -88,13 +95,19 @@ int saverMain(const Launch& launchValue) {
     }
     if (launch.hostWindow)
       platform::getClientSize(launch.hostWindow, request.width, request.height);
+    // Where a desktop can be seen, a saver of its own starts at its size; elsewhere each output
+    // gives its surface its own.
+    if (launch.coversEveryOutput && platform::desktopWindow())
+      platform::getClientSize(platform::desktopWindow(), request.width, request.height);
     // A preview without a usable handle still asks for a child window, which then fails.
     const bool child = launch.mode == SaverMode::Preview || launch.hostWindow != 0;
     char programFolder[kPathCapacity];
     moduleDirectory(programFolder, sizeof programFolder);
     request.title = launch.title;
     request.fullscreenRequested = launch.switchesDisplayMode;
-    request.style = child ? platform::WindowStyle::Child : platform::WindowStyle::Overlapped;
+    request.style = child ? platform::WindowStyle::Child
+                    : launch.coversEveryOutput ? platform::WindowStyle::Saver
+                                               : platform::WindowStyle::Overlapped;
     request.parent = launch.hostWindow;
     request.procedure = windowProcedure;
     request.imageFolder = programFolder;

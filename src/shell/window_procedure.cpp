@@ -44,7 +44,11 @@ std::intptr_t windowProcedure(platform::WindowHandle window, unsigned kind, std:
     case platform::kMsgClose:
       platform::postQuitMessage(0);
       return 0;
+    case platform::kMsgSysKeyDown:
+      if (launch.exitOnAnyKey) platform::postQuitMessage(0);
+      break;
     case platform::kMsgKeyDown:
+      if (launch.exitOnAnyKey) platform::postQuitMessage(0);
       if (wParam < 256) input.keys[wParam] = 1;
       if (wParam == platform::kVkEscape) input.escapePressed = true;
       keyDownActions(static_cast<unsigned>(wParam));

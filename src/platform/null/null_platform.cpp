@@ -33,6 +33,7 @@ bool unregisterWindowClass(const char* className) {
 }
 bool changeDisplayMode(int, int, int) { return false; }
 void restoreDisplayMode() {}
+bool displayModesFixed() { return false; }
 void coverOtherMonitors(WindowHandle) {}
 void uncoverOtherMonitors() {}
 void adjustWindowRect(WindowStyle, int&, int&) {}
@@ -48,6 +49,7 @@ bool deleteRenderContext(RenderContext) { return false; }
 bool swapBuffers(DeviceContext) { return false; }
 void showWindow(WindowHandle) {}
 void setWindowTitle(WindowHandle, const char*) {}
+bool reachesOtherWindows() { return false; }
 WindowHandle desktopWindow() { return 0; }
 bool getClientSize(WindowHandle, int&, int&) { return false; }
 HostWindowState hostWindowState(WindowHandle) { return HostWindowState::Gone; }

@@ -28,6 +28,7 @@ struct DisplayBackend {
   bool (*releaseDeviceContext)(WindowHandle, DeviceContext);
   void (*showWindow)(WindowHandle);
   void (*setWindowTitle)(WindowHandle, const char*);
+  bool (*reachesOtherWindows)();
   WindowHandle (*desktopWindow)();
   bool (*getClientSize)(WindowHandle, int&, int&);
   HostWindowState (*hostWindowState)(WindowHandle);
@@ -53,6 +54,7 @@ struct DisplayBackend {
   // The display mode
   bool (*changeDisplayMode)(int, int, int);
   void (*restoreDisplayMode)();
+  bool (*displayModesFixed)();
 };
 
 // The backend this run uses: chosen once by prepareProcess, X11 until then.

@@ -80,6 +80,7 @@ void showWindow(WindowHandle window) { chosen->showWindow(window); }
 void setWindowTitle(WindowHandle window, const char* title) {
   chosen->setWindowTitle(window, title);
 }
+bool reachesOtherWindows() { return chosen->reachesOtherWindows(); }
 WindowHandle desktopWindow() { return chosen->desktopWindow(); }
 bool getClientSize(WindowHandle window, int& width, int& height) {
   return chosen->getClientSize(window, width, height);
@@ -115,5 +116,6 @@ bool changeDisplayMode(int width, int height, int bits) {
   return chosen->changeDisplayMode(width, height, bits);
 }
 void restoreDisplayMode() { chosen->restoreDisplayMode(); }
+bool displayModesFixed() { return chosen->displayModesFixed(); }
 
 }  // namespace platform

@@ -22,6 +22,7 @@ DeviceContext getDeviceContext(WindowHandle window);
 bool releaseDeviceContext(WindowHandle window, DeviceContext dc);
 void showWindow(WindowHandle window);
 void setWindowTitle(WindowHandle window, const char* title);
+bool reachesOtherWindows();
 WindowHandle desktopWindow();
 bool getClientSize(WindowHandle window, int& width, int& height);
 HostWindowState hostWindowState(WindowHandle window);
@@ -47,5 +48,6 @@ bool swapBuffers(DeviceContext dc);
 // The display mode (wayland_display_mode.cpp)
 bool changeDisplayMode(int width, int height, int bits);
 void restoreDisplayMode();
+bool displayModesFixed();
 
 }  // namespace platform::wayland

@@ -6,5 +6,6 @@ namespace platform::wayland {
 
 bool changeDisplayMode(int, int, int) { return false; }
 void restoreDisplayMode() {}
+bool displayModesFixed() { return true; }
 
 }  // namespace platform::wayland

@@ -370,6 +370,7 @@ void setWindowTitle(WindowHandle window, const char* title) {
   wl_display_flush(waylandState.connection);
 }
 
+bool reachesOtherWindows() { return false; }
 WindowHandle desktopWindow() { return 0; }
 
 bool getClientSize(WindowHandle window, int& width, int& height) {

@@ -41,6 +41,8 @@ bool changeDisplayMode(int width, int height, int bits) {
   return true;
 }
 
+bool displayModesFixed() { return false; }
+
 void restoreDisplayMode() {
   InterlockedExchange(&displayChanged, 0);
   ChangeDisplaySettingsA(nullptr, 0);

@@ -217,6 +217,7 @@ void setWindowTitle(WindowHandle window, const char* title) {
   SetWindowTextA(hwndOf(window), title);
 }
 
+bool reachesOtherWindows() { return true; }
 WindowHandle desktopWindow() { return reinterpret_cast<WindowHandle>(GetDesktopWindow()); }
 
 bool getClientSize(WindowHandle window, int& width, int& height) {

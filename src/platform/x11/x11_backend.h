@@ -20,6 +20,7 @@ DeviceContext getDeviceContext(WindowHandle window);
 bool releaseDeviceContext(WindowHandle window, DeviceContext dc);
 void showWindow(WindowHandle window);
 void setWindowTitle(WindowHandle window, const char* title);
+bool reachesOtherWindows();
 WindowHandle desktopWindow();
 bool getClientSize(WindowHandle window, int& width, int& height);
 HostWindowState hostWindowState(WindowHandle window);
@@ -45,5 +46,6 @@ bool swapBuffers(DeviceContext dc);
 // The display mode (x11_display_mode.cpp)
 bool changeDisplayMode(int width, int height, int bits);
 void restoreDisplayMode();
+bool displayModesFixed();
 
 }  // namespace platform::x11

@@ -172,6 +172,8 @@ bool changeDisplayMode(int width, int height, int bits) {
   return done;
 }
 
+bool displayModesFixed() { return false; }
+
 void restoreDisplayMode() {
   if (!x11State.modeChanged) return;
   Display* d = display();

@@ -359,6 +359,8 @@ void setWindowTitle(WindowHandle window, const char* title) {
   XFlush(d);
 }
 
+bool reachesOtherWindows() { return true; }
+
 WindowHandle desktopWindow() {
   Display* d = display();
   return d ? static_cast<WindowHandle>(DefaultRootWindow(d)) : 0;
