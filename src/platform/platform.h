@@ -28,7 +28,10 @@ enum MessageKind : unsigned {
   kMsgKeyDown,     // wParam: virtual-key code; auto-repeat sends it again while held
   kMsgKeyUp,       // wParam: virtual-key code
   kMsgSize,        // lParam: low 16 bits client width, next 16 bits client height
-  kMsgMouseMove,   // lParam: client coordinates (not used by the saver)
+  // lParam: the pointer in the window's client coordinates, x in the low 16 bits and y in the
+  // next 16, each signed (negative left of or above the window). Sent while the pointer moves
+  // over the window (and over the show's covers, see coverOtherMonitors).
+  kMsgMouseMove,
   kMsgDestroy,     // the window was destroyed, by us or from outside
   kMsgPaint,
   kMsgSysKeyDown,  // keys with Alt held, or F10
@@ -83,9 +86,9 @@ void restoreDisplayMode();
 
 // While the full-screen show runs on the primary monitor (its window, show, at the top-left of
 // the primary's changed mode), every other monitor shows black: the pointer moving over one
-// reaches show as a kMsgMouseMove, a click there as a kMsgClose, and the keyboard focus stays
-// with show. uncoverOtherMonitors takes the covers down (nothing when there are none). The
-// X11 backend covers nothing: its show fills the screen it switched.
+// reaches show as a kMsgMouseMove in show's client coordinates, a click there as a kMsgClose,
+// and the keyboard focus stays with show. uncoverOtherMonitors takes the covers down (nothing
+// when there are none). The X11 backend covers nothing: its show fills the screen it switched.
 void coverOtherMonitors(WindowHandle show);
 void uncoverOtherMonitors();
 
@@ -160,9 +163,6 @@ std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::ui
 // Requests not yet taken may arrive as one, with the last code (Windows keeps only that).
 void postQuitMessage(int code);
 
-// Cursor position in screen pixels; false (x and y left as they were) when the system can't
-// tell, as without a display.
-bool getCursorPos(int& x, int& y);
 // Shows or hides the cursor over our windows: a switch, not a count, so hiding twice and then
 // showing once shows it, on every backend.
 void showCursor(bool visible);
