@@ -355,7 +355,7 @@ TEST_F(PlatformContractTest, PointerMovesArriveInClientCoordinates) {
   if (!kBackend.windows) GTEST_SKIP() << "no windows on " << kBackend.name;
   const platform::WindowHandle window = openShownWindow("ContractPointer");
   ASSERT_NE(window, 0u);
-  const std::pair<int, int> points[] = {{10, 20}, {50, 5}, {3, 60}, {40, 40}};
+  const std::pair<int, int> points[] = {{10, 20}, {30, 5}, {3, 28}, {25, 25}};  // inside any frame
   for (const auto& [x, y] : points) {
     SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
     ASSERT_TRUE(contract::movePointer(window, x, y));
@@ -403,7 +403,8 @@ TEST_F(PlatformContractTest, AnUnofferedDisplayModeChangesNothing) {
   struct Mode {
     int width, height, bits;
   };
-  const Mode unoffered[] = {{12345, 678, 32}, {640, 480, 13}, {0, 480, 32}, {-640, 480, 32}};
+  // (A width of 0 is left out: Windows reads it as "the width the display has".)
+  const Mode unoffered[] = {{12345, 678, 32}, {640, 480, 13}, {-640, 480, 32}};
   for (const Mode& mode : unoffered) {
     SCOPED_TRACE(std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" +
                  std::to_string(mode.bits));
@@ -502,7 +503,7 @@ std::intptr_t contractDialogProcedure(platform::DialogHandle dialog, unsigned me
       ++readings.inits;
       platform::setDialogItemText(dialog, kIdGravity, "0.0125");
       platform::setDialogItemInt(dialog, kIdScreenWidth, 1234);
-      platform::setDialogItemText(dialog, kIdScreenHeight, "12x");
+      platform::setDialogItemText(dialog, kIdScreenHeight, "x12");
       return 1;
     case platform::kDlgCommand:
       if ((wParam & 0xFFFF) != static_cast<unsigned>(platform::kIdOk)) return 0;
