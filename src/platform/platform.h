@@ -1,13 +1,16 @@
 // The one boundary between the portable program and the operating system. Every service the
 // saver needs of its platform is declared here; each backend defines all of it. Native handles
-// never cross this header: windows, contexts and keys are opaque numbers.
+// never cross this header: windows, contexts and keys are opaque numbers. A backend whose window
+// system hides other programs' windows from it, or can't switch display modes (the headless
+// one; a compositor's client), still defines all of it: the declarations below say what such a
+// backend answers, and the shell copes with those answers.
 //
 // Where each concern is defined. A backend names its files by concern (<backend>_window,
 // _gl_context, _display_mode, _keys, _dialogs, _process, ...); null/null_platform.cpp holds every
 // function in the order of this header and is the template for a new backend.
 //
 //   Windows, messages, the cursor, covers over other monitors (kMsg*, registerWindowClass ..
-//   holdOffScreenBlanking, coverOtherMonitors):
+//   showCursor, holdOffScreenBlanking, coverOtherMonitors):
 //       Linux x11/x11_window.cpp, wayland/wayland_window.cpp, with keys in x11/x11_keys.cpp,
 //       wayland/wayland_keys.cpp and posix/keysym_keys.cpp
 //       Windows win32/win32_window.cpp
@@ -58,7 +61,10 @@ enum MessageKind : unsigned {
   kMsgKeyDown,     // wParam: virtual-key code; auto-repeat sends it again while held
   kMsgKeyUp,       // wParam: virtual-key code
   kMsgSize,        // lParam: low 16 bits client width, next 16 bits client height
-  kMsgMouseMove,   // lParam: client coordinates (not used by the saver)
+  // lParam: the pointer in the window's client coordinates, x in the low 16 bits and y in the
+  // next 16, each signed (negative left of or above the window). Sent while the pointer moves
+  // over the window (and over the show's covers, see coverOtherMonitors).
+  kMsgMouseMove,
   kMsgDestroy,     // the window was destroyed, by us or from outside
   kMsgPaint,
   kMsgSysKeyDown,  // keys with Alt held, or F10
@@ -110,9 +116,13 @@ bool registerWindowClass(const char* className, WindowProcedure procedure);
 bool unregisterWindowClass(const char* className);
 
 // Switches the display to width x height at bits per pixel. False when the display can't
-// offer that mode; nothing is changed then.
+// offer that mode; nothing is changed then. True without a change when the display shows that
+// size already. A backend that can't switch modes answers only that: true when the size is
+// already shown, false otherwise (always false without a display, and where displayModesFixed
+// says the show fills the screen at its own size anyway), and never changes anything.
 bool changeDisplayMode(int width, int height, int bits);
-// Returns the display to the mode it had before the first successful change.
+// Returns the display to the mode it had before the first successful change; nothing when no
+// change was made (always so where modes can't be switched).
 void restoreDisplayMode();
 // True where no program can change the display's mode but a full-screen window fills its
 // output at the output's own size (Wayland): the show then runs full screen at that size
@@ -121,9 +131,10 @@ bool displayModesFixed();
 
 // While the full-screen show runs on the primary monitor (its window, show, at the top-left of
 // the primary's changed mode), every other monitor shows black: the pointer moving over one
-// reaches show as a kMsgMouseMove, a click there as a kMsgClose, and the keyboard focus stays
-// with show. uncoverOtherMonitors takes the covers down (nothing when there are none). The
-// X11 backend covers nothing: its show fills the screen it switched.
+// reaches show as a kMsgMouseMove in show's client coordinates, a click there as a kMsgClose,
+// and the keyboard focus stays with show. uncoverOtherMonitors takes the covers down (nothing
+// when there are none). A backend that can't place windows on other monitors covers nothing,
+// and neither does the X11 backend: its show fills the screen it switched.
 void coverOtherMonitors(WindowHandle show);
 void uncoverOtherMonitors();
 
@@ -179,14 +190,19 @@ void setWindowTitle(WindowHandle window, const char* title);
 // Where it can't (Wayland, headless), desktopWindow is 0, hostWindowState says Gone for every
 // handle, getClientSize knows only our windows, and createWindow makes no child window.
 bool reachesOtherWindows();
-// The desktop's own window (the root window on X11), which a host may ask us to draw in.
+// The desktop's own window (the root window on X11), which a host may ask us to draw in; 0
+// where there is none we may draw in (no display, or a window system that hides it): a run
+// asked to draw on the desktop then draws in a window of its own.
 WindowHandle desktopWindow();
 // The client size of any window on the display, ours or another program's; false (sizes left
-// as they were) when the handle names no window.
+// as they were) when the handle names no window. A backend that can't see other programs'
+// windows answers false for every handle but its own windows'.
 bool getClientSize(WindowHandle window, int& width, int& height);
 // What another program's window is to us: one we can draw inside; gone (no window has that id
 // any more, or never had: the window system can't tell the two apart); or something that exists
-// but can't hold a drawing (an input-only window, a pixmap).
+// but can't hold a drawing (an input-only window, a pixmap). A backend that can't see other
+// programs' windows answers Gone for every handle (a host's run then ends as when its window
+// went), and its createWindow makes no child in such a handle (a preview then fails to open).
 enum class HostWindowState { Drawable, Gone, NotDrawable };
 HostWindowState hostWindowState(WindowHandle window);
 
@@ -202,9 +218,6 @@ std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::ui
 // Requests not yet taken may arrive as one, with the last code (Windows keeps only that).
 void postQuitMessage(int code);
 
-// Cursor position in screen pixels; false (x and y left as they were) when the system can't
-// tell, as without a display.
-bool getCursorPos(int& x, int& y);
 // Shows or hides the cursor over our windows: a switch, not a count, so hiding twice and then
 // showing once shows it, on every backend.
 void showCursor(bool visible);
@@ -250,7 +263,8 @@ using DialogProcedure = std::intptr_t (*)(DialogHandle dialog, unsigned message,
 // Runs the dialog until its procedure calls endDialog; returns that result, or -1 when the
 // dialog could not be shown. An owner window (another program's, 0 for none) is disabled while
 // the dialog runs and keeps it above itself; a handle that names no window counts as none.
-// Only Windows hands one over (the settings page's): the X11 backend ignores it.
+// Only Windows hands one over (the settings page's): the X11 backend ignores it, and so does
+// any backend that can't see other programs' windows (the dialog runs as without an owner).
 std::intptr_t runModalDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure,
                              WindowHandle owner = 0);
 // Ends the dialog from its procedure: runModalDialog returns result.
@@ -301,7 +315,9 @@ const char* storeNoticeText();
 struct Picture;
 struct Bitmap;
 
-// Decodes a local picture file; null when it can't be opened or decoded.
+// Decodes a local picture file; null when it can't be opened or decoded. The path may separate
+// its folders with '\\' as well as '/', and mix the two: the saver joins its folder and a
+// picture's name with a backslash on every system.
 Picture* loadPicture(const char* path);
 // The picture's size in pixels at the screen's logical resolution.
 void getPictureSize(const Picture* picture, int& width, int& height);
@@ -329,7 +345,9 @@ struct GlyphBitmap {
   std::vector<std::uint8_t> bits;
 };
 // Rasterises characters first..first+count-1 of the named face at a character height in
-// pixels. False when no face can be found; out then stays empty.
+// pixels. False when no face can be found; out then stays empty. May be called on a thread other
+// than the main one (one call at a time), while the main thread makes windows and GL contexts:
+// the overlay font's glyphs are rasterised so during the start.
 bool rasterizeGlyphs(const char* face, bool bold, int charHeight, int first, int count,
                      std::vector<GlyphBitmap>& out);
 

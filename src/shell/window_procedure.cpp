@@ -15,9 +15,11 @@ namespace {
 
 constexpr int kMouseSlack = 44;  // pixels a cursor may wander from its reference
 
-void mouseMoved() {
-  int x = 0, y = 0;
-  platform::getCursorPos(x, y);
+// The pointer's position in the window's client area as a mouse move carries it: x in the low
+// 16 bits of lParam, y in the next 16, each signed (left of or above the window is negative).
+void mouseMoved(std::intptr_t lParam) {
+  const int x = static_cast<std::int16_t>(lParam & 0xFFFF);
+  const int y = static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);
   if (input.mouseMoveCount == 1) {
     input.savedCursor.x = x;
     input.savedCursor.y = y;
@@ -60,7 +62,7 @@ std::intptr_t windowProcedure(platform::WindowHandle window, unsigned kind, std:
       resizeViewport(static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF));
       return 0;
     case platform::kMsgMouseMove:
-      mouseMoved();
+      mouseMoved(lParam);
       return 0;
     case platform::kMsgDestroy:
       // A saver must not outlive its window: when the preview's host goes away (taking our

@@ -16,7 +16,7 @@ struct Input {
   int mouseMoveCount = 1;  // mouse-move messages, for the exit rule
   struct {
     int x = 0, y = 0;
-  } savedCursor;  // the reference cursor position of the exit rule, in screen pixels
+  } savedCursor;  // the reference pointer position of the exit rule, in client pixels
 };
 extern Input input;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -19,6 +20,12 @@ struct BackendTraits {
   // Windows widens a framed window to its smallest size and makes windows of no size.
   bool exactWindowSizes;
   unsigned tickMilliseconds;  // how coarse tickCount is (Windows' timer: 10 to 16 ms)
+  // Shows message boxes a person answers (the headless one writes their text out only).
+  bool showsMessageBoxes;
+  bool dialogs;  // runs modal dialogs built from templates
+  bool openGl;  // makes GL contexts on its windows
+  // Sees the desktop's window and other programs' windows (the headless one sees none).
+  bool seesForeignWindows;
 };
 
 extern const BackendTraits kBackend;
@@ -37,5 +44,18 @@ bool pressKey(platform::WindowHandle window, const char* xKeyName, bool down, He
 // Whether the cursor shows over one of our windows (shown and mapped), asked of the window
 // system itself with the pointer moved over the window as a user would.
 bool cursorShownOver(platform::WindowHandle window);
+
+// Moves the pointer to (x, y) in one of our shown windows' client coordinates, as a user would.
+bool movePointer(platform::WindowHandle window, int x, int y);
+
+// Answers the message box titled caption, once it is up, as a person would (its OK, Yes or No
+// button, or the keys that press them), from a thread of its own: the box holds this one until
+// it is answered. Ok also confirms a dialog with its default button, OK. The thread ends once
+// the box has gone, or after a minute without one.
+std::thread answerBox(const char* caption, platform::MessageBoxResult answer);
+
+// Clears the current GL context's back buffer to the colour and reads its lower left pixel
+// back as red, green, blue; false without GL.
+bool clearAndReadBack(const float colour[3], unsigned char pixel[3]);
 
 }  // namespace contract

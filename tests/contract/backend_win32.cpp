@@ -1,15 +1,18 @@
 // The Win32 backend under the contract, run under Wine on a private Xvfb. Keys are typed through
 // the system's input queue (SendInput) into the focused window, so the system itself decides
-// between key and system-key messages.
+// between key and system-key messages. Message boxes are answered by clicking their buttons.
 #include <windows.h>
+#include <GL/gl.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
 
 #include "backend.h"
 
 namespace contract {
 
-const BackendTraits kBackend = {"win32", true, true, true, false, false, 16};
+const BackendTraits kBackend = {"win32", true, true, true, false, false, 16, true, true, true, true};
 
 bool prepareBackend(const std::string&) {
   // The store is the user's registry hive; the window system is the one Wine connects to.
@@ -67,6 +70,48 @@ bool cursorShownOver(platform::WindowHandle) {
   CURSORINFO info = {};
   info.cbSize = sizeof info;
   return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) != 0;
+}
+
+}  // namespace contract
+
+namespace contract {
+
+bool movePointer(platform::WindowHandle window, int x, int y) {
+  POINT point = {x, y};
+  return ClientToScreen(reinterpret_cast<HWND>(window), &point) && SetCursorPos(point.x, point.y);
+}
+
+// A click on the box's button of the answer, repeated until the box has gone (a click that
+// comes while the box is still starting can be lost).
+std::thread answerBox(const char* caption, platform::MessageBoxResult answer) {
+  const std::string title = caption;
+  const int button = answer == platform::MessageBoxResult::Yes  ? IDYES
+                     : answer == platform::MessageBoxResult::No ? IDNO
+                                                                : IDOK;
+  return std::thread([title, button] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool seen = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const HWND box = FindWindowA("#32770", title.c_str());
+      if (!box) {
+        if (seen) return;
+        Sleep(50);
+        continue;
+      }
+      seen = true;
+      if (const HWND control = GetDlgItem(box, button)) PostMessageA(control, BM_CLICK, 0, 0);
+      Sleep(200);
+    }
+  });
+}
+
+bool clearAndReadBack(const float colour[3], unsigned char pixel[3]) {
+  glClearColor(colour[0], colour[1], colour[2], 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+  return glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace contract

@@ -1,8 +1,13 @@
 // The X11 backend under the contract, on a private Xvfb, with the settings store in a scratch
-// folder. Keys arrive as real X key events sent to the window.
+// folder. Keys arrive as real X key events sent to the window; message boxes are answered with
+// xdotool, as the integration tests answer them.
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <stdio.h>
 #include <stdlib.h>
+
+#include <chrono>
 
 #include "backend.h"
 #include "platform/x11/x11_display.h"
@@ -10,7 +15,7 @@
 
 namespace contract {
 
-const BackendTraits kBackend = {"x11", true, true, true, true, true, 1};
+const BackendTraits kBackend = {"x11", true, true, true, true, true, 1, true, true, true, true};
 
 bool prepareBackend(const std::string& scratchFolder) {
   setenv("XDG_CONFIG_HOME", scratchFolder.c_str(), 1);
@@ -53,6 +58,71 @@ bool cursorShownOver(platform::WindowHandle window) {
     shown = (image->pixels[i] >> 24) != 0;
   XFree(image);
   return shown;
+}
+
+}  // namespace contract
+
+namespace contract {
+
+bool movePointer(platform::WindowHandle window, int x, int y) {
+  Display* d = platform::x11::display();
+  if (!d) return false;
+  XWarpPointer(d, None, static_cast<Window>(window), 0, 0, 0, 0, x, y);
+  XSync(d, False);
+  return true;
+}
+
+namespace {
+
+// What the command printed on standard output.
+std::string outputOf(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  pclose(pipe);
+  return output;
+}
+
+// The first shown window titled exactly caption, as xdotool names it; empty when none is up.
+std::string boxTitled(const std::string& caption) {
+  const std::string found =
+      outputOf("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null");
+  return found.substr(0, found.find('\n'));
+}
+
+}  // namespace
+
+// GTK's boxes take Return as their first (default) button, Yes or OK, and Escape as No. A key
+// sent while the box is still starting can be lost, so it is sent again until the box goes.
+std::thread answerBox(const char* caption, platform::MessageBoxResult answer) {
+  const std::string title = caption;
+  const char* key = answer == platform::MessageBoxResult::No ? "Escape" : "Return";
+  return std::thread([title, key] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool seen = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string box = boxTitled(title);
+      if (box.empty()) {
+        if (seen) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      seen = true;
+      outputOf("xdotool windowfocus " + box + " key " + key + " 2>/dev/null");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+}
+
+bool clearAndReadBack(const float colour[3], unsigned char pixel[3]) {
+  glClearColor(colour[0], colour[1], colour[2], 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+  return glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace contract

@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "backend.h"
+#include "platform/dialog_template.h"
 #include "platform/platform.h"
+#include "resources/config_dialog.h"
 #include "test_pictures.h"
 
 namespace {
@@ -152,6 +157,25 @@ TEST_F(PlatformContractTest, PicturesDecodeToTheirSizeOrFailCleanly) {
   ASSERT_TRUE(testsupport::writeFile(junk, {'B', 'M', 1, 2, 3}));
 
   EXPECT_EQ(platform::loadPicture(junk.c_str()), nullptr);
+  // The saver joins its folder and a picture's name ("info\\3.jpg") with a backslash, on every
+  // system: a path may separate its folders with either character, or with both.
+  testsupport::ScratchDir nested;
+  ASSERT_TRUE(testsupport::writeBmp(nested.path() + "/p.bmp", 3, 2, [](int, int) {
+    return testsupport::TestRgb{0, 90, 0};
+  }));
+  std::string backslashed = nested.path() + "/p.bmp";
+  for (char& c : backslashed)
+    if (c == '/') c = '\\';
+  const std::string spellings[] = {nested.path() + "/p.bmp", nested.path() + "\\p.bmp",
+                                   backslashed};
+  for (const std::string& spelling : spellings) {
+    platform::Picture* found = platform::loadPicture(spelling.c_str());
+    EXPECT_EQ(found != nullptr, kBackend.pictures) << spelling;
+    int width = 0, height = 0;
+    if (found) platform::getPictureSize(found, width, height);
+    EXPECT_EQ(width, kBackend.pictures ? 3 : 0) << spelling;
+    platform::releasePicture(found);
+  }
   EXPECT_EQ(platform::loadPicture((dir.path() + "/absent.bmp").c_str()), nullptr);
   platform::Picture* picture = platform::loadPicture(bmp.c_str());
   if (!kBackend.pictures) {
@@ -190,6 +214,36 @@ TEST_F(PlatformContractTest, GlyphsCoverTheRequestedCharacters) {
   EXPECT_GT(m.width, 0);
   EXPECT_GT(m.height, 0);
   EXPECT_EQ(m.bits.size(), static_cast<std::size_t>((m.width + 7) / 8 * m.height));
+}
+
+// The overlay font's glyphs are rasterised on a thread of their own while the main thread opens
+// the window and its GL driver: the same glyphs come out there as on the main thread.
+TEST_F(PlatformContractTest, GlyphsMayBeRasterisedOffTheMainThread) {
+  std::vector<platform::GlyphBitmap> here;
+  const bool ok = platform::rasterizeGlyphs("Arial", true, 10, 32, 96, here);
+  EXPECT_EQ(ok, kBackend.glyphs);
+  auto elsewhere = std::async(std::launch::async, [] {
+    std::vector<platform::GlyphBitmap> glyphs;
+    const bool done = platform::rasterizeGlyphs("Arial", true, 10, 32, 96, glyphs);
+    return std::make_pair(done, glyphs);
+  });
+  // Meanwhile the main thread makes and takes down a window, as the saver's start does.
+  const platform::WindowHandle window = openShownWindow("ContractGlyphThread");
+  EXPECT_EQ(window != 0, kBackend.windows);
+  if (window) {
+    EXPECT_TRUE(platform::destroyWindow(window));
+  }
+  platform::unregisterWindowClass("ContractGlyphThread");
+  const auto [done, there] = elsewhere.get();
+  EXPECT_EQ(done, ok);
+  ASSERT_EQ(there.size(), here.size());
+  for (std::size_t i = 0; i < here.size(); ++i) {
+    SCOPED_TRACE("code " + std::to_string(32 + i));
+    EXPECT_EQ(there[i].width, here[i].width);
+    EXPECT_EQ(there[i].height, here[i].height);
+    EXPECT_EQ(there[i].advance, here[i].advance);
+    EXPECT_EQ(there[i].bits, here[i].bits);
+  }
 }
 
 TEST_F(PlatformContractTest, WindowsHaveTheRequestedClientSize) {
@@ -295,6 +349,232 @@ TEST_F(PlatformContractTest, CursorVisibilityIsASwitchNotACount) {
   }
   EXPECT_TRUE(platform::destroyWindow(window));
   platform::unregisterWindowClass("ContractCursor");
+}
+
+TEST_F(PlatformContractTest, PointerMovesArriveInClientCoordinates) {
+  if (!kBackend.windows) GTEST_SKIP() << "no windows on " << kBackend.name;
+  const platform::WindowHandle window = openShownWindow("ContractPointer");
+  ASSERT_NE(window, 0u);
+  const std::pair<int, int> points[] = {{10, 20}, {30, 5}, {3, 28}, {25, 25}};  // inside any frame
+  for (const auto& [x, y] : points) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    ASSERT_TRUE(contract::movePointer(window, x, y));
+    // Each coordinate is a signed 16-bit value: x in the low half of lParam's 32 bits.
+    platform::Message message;
+    ASSERT_TRUE(nextMessage(window, platform::kMsgMouseMove, message));
+    EXPECT_EQ(static_cast<std::int16_t>(message.lParam & 0xFFFF), x);
+    EXPECT_EQ(static_cast<std::int16_t>((message.lParam >> 16) & 0xFFFF), y);
+  }
+  EXPECT_TRUE(platform::destroyWindow(window));
+  platform::unregisterWindowClass("ContractPointer");
+}
+
+// The desktop's window and other programs' windows, as a host hands them over. A backend that
+// can't see them answers for every handle as for one that names no window.
+TEST_F(PlatformContractTest, ForeignWindowsAreSeenOrAnsweredAsGone) {
+  const platform::WindowHandle desktop = platform::desktopWindow();
+  EXPECT_EQ(desktop != 0, kBackend.seesForeignWindows);
+  int width = -5, height = -7;
+  EXPECT_EQ(platform::getClientSize(desktop, width, height), kBackend.seesForeignWindows);
+  if (kBackend.seesForeignWindows) {
+    EXPECT_EQ(platform::hostWindowState(desktop), platform::HostWindowState::Drawable);
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
+  } else {
+    EXPECT_EQ(width, -5);  // left as they were
+    EXPECT_EQ(height, -7);
+  }
+  // Handles that name no window, and on a blind backend any handle at all.
+  std::vector<platform::WindowHandle> gone = {0, 0x7FFFFFF0};
+  if (!kBackend.seesForeignWindows) gone.insert(gone.end(), {1, 0x1234, 0x200000});
+  for (const platform::WindowHandle handle : gone) {
+    SCOPED_TRACE(std::to_string(handle));
+    EXPECT_EQ(platform::hostWindowState(handle), platform::HostWindowState::Gone);
+    width = -5, height = -7;
+    EXPECT_FALSE(platform::getClientSize(handle, width, height));
+    EXPECT_EQ(width, -5);
+    EXPECT_EQ(height, -7);
+  }
+}
+
+TEST_F(PlatformContractTest, AnUnofferedDisplayModeChangesNothing) {
+  int width = 0, height = 0;
+  const bool sized = platform::getClientSize(platform::desktopWindow(), width, height);
+  struct Mode {
+    int width, height, bits;
+  };
+  // (A width of 0 is left out: Windows reads it as "the width the display has".)
+  const Mode unoffered[] = {{12345, 678, 32}, {640, 480, 13}, {-640, 480, 32}};
+  for (const Mode& mode : unoffered) {
+    SCOPED_TRACE(std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" +
+                 std::to_string(mode.bits));
+    EXPECT_FALSE(platform::changeDisplayMode(mode.width, mode.height, mode.bits));
+    int now = 0, nowHeight = 0;
+    EXPECT_EQ(platform::getClientSize(platform::desktopWindow(), now, nowHeight), sized);
+    EXPECT_EQ(now, width);
+    EXPECT_EQ(nowHeight, height);
+  }
+  // Nothing was changed: restoring is harmless, and so is doing it twice.
+  for (int i = 0; i < 2; ++i) {
+    platform::restoreDisplayMode();
+    int now = 0, nowHeight = 0;
+    platform::getClientSize(platform::desktopWindow(), now, nowHeight);
+    EXPECT_EQ(now, width);
+    EXPECT_EQ(nowHeight, height);
+  }
+}
+
+// Where nobody may be asked, no box is shown (a shown one would hold the test until its time
+// runs out), the text goes to standard error, and a question answers No.
+TEST_F(PlatformContractTest, UnshownBoxesAnswerAtOnceAndWriteTheirText) {
+  platform::setMessageBoxesShown(false);
+  struct Case {
+    platform::MessageBoxButtons buttons;
+    bool overDialog;  // asked through dialogMessageBox
+    platform::MessageBoxResult answer;
+  };
+  const Case cases[] = {
+      {platform::MessageBoxButtons::Ok, false, platform::MessageBoxResult::Ok},
+      {platform::MessageBoxButtons::YesNo, false, platform::MessageBoxResult::No},
+      {platform::MessageBoxButtons::YesNo, true, platform::MessageBoxResult::No},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string text = "Contract text " + std::to_string(++n);
+    SCOPED_TRACE(text);
+    ::testing::internal::CaptureStderr();
+    const platform::MessageBoxResult answer =
+        c.overDialog ? platform::dialogMessageBox(0, text.c_str(), "Contract caption", c.buttons,
+                                                  platform::MessageBoxIcon::Exclamation)
+                     : platform::messageBox(text.c_str(), "Contract caption", c.buttons,
+                                            platform::MessageBoxIcon::Exclamation);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_NE(written.find("Contract caption"), std::string::npos) << written;
+    EXPECT_NE(written.find(text), std::string::npos) << written;
+  }
+  platform::setMessageBoxesShown(true);
+}
+
+TEST_F(PlatformContractTest, ShownBoxesReturnThePersonsAnswer) {
+  if (!kBackend.showsMessageBoxes) GTEST_SKIP() << kBackend.name << " shows no boxes";
+  struct Case {
+    platform::MessageBoxButtons buttons;
+    platform::MessageBoxResult answer;
+  };
+  const Case cases[] = {
+      {platform::MessageBoxButtons::Ok, platform::MessageBoxResult::Ok},
+      {platform::MessageBoxButtons::YesNo, platform::MessageBoxResult::Yes},
+      {platform::MessageBoxButtons::YesNo, platform::MessageBoxResult::No},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    // A caption of its own for each box, so that an answer never reaches the next one.
+    const std::string caption = "Contract box " + std::to_string(++n);
+    SCOPED_TRACE(caption);
+    std::thread person = contract::answerBox(caption.c_str(), c.answer);
+    const platform::MessageBoxResult answer = platform::messageBox(
+        "Answer me", caption.c_str(), c.buttons, platform::MessageBoxIcon::Information);
+    person.join();
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
+// What the dialog's procedure saw of its fields, read when OK was pressed.
+struct DialogReadings {
+  int inits = 0;
+  char text[16] = {};
+  int textLength = -1;
+  char cut[3] = {};
+  int cutLength = -1;
+  unsigned number = 0;
+  bool numberOk = false;
+  unsigned notANumber = 1;
+  bool notANumberOk = true;
+};
+DialogReadings readings;
+
+constexpr std::intptr_t kDialogResult = 4242;
+
+std::intptr_t contractDialogProcedure(platform::DialogHandle dialog, unsigned message,
+                                      std::uintptr_t wParam, std::intptr_t) {
+  switch (message) {
+    case platform::kDlgInit:
+      ++readings.inits;
+      platform::setDialogItemText(dialog, kIdGravity, "0.0125");
+      platform::setDialogItemInt(dialog, kIdScreenWidth, 1234);
+      platform::setDialogItemText(dialog, kIdScreenHeight, "x12");
+      return 1;
+    case platform::kDlgCommand:
+      if ((wParam & 0xFFFF) != static_cast<unsigned>(platform::kIdOk)) return 0;
+      readings.textLength =
+          platform::getDialogItemText(dialog, kIdGravity, readings.text, sizeof readings.text);
+      readings.cutLength =
+          platform::getDialogItemText(dialog, kIdGravity, readings.cut, sizeof readings.cut);
+      readings.number = platform::getDialogItemInt(dialog, kIdScreenWidth, &readings.numberOk);
+      readings.notANumber =
+          platform::getDialogItemInt(dialog, kIdScreenHeight, &readings.notANumberOk);
+      platform::endDialog(dialog, kDialogResult);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The configuration dialog's own template (on Windows its resource, compiled into the contract
+// program from the same template), driven by a procedure of the test's.
+TEST_F(PlatformContractTest, DialogsKeepTheirFieldsAndReturnTheEndingResult) {
+  readings = DialogReadings{};
+  if (!kBackend.dialogs) {
+    EXPECT_EQ(platform::runModalDialog(configDialogTemplate, contractDialogProcedure), -1);
+    EXPECT_EQ(readings.inits, 0);
+    GTEST_SKIP() << "no dialogs on " << kBackend.name;
+  }
+  std::thread person = contract::answerBox(configDialogTemplate.caption,
+                                           platform::MessageBoxResult::Ok);
+  const std::intptr_t result =
+      platform::runModalDialog(configDialogTemplate, contractDialogProcedure, 0);
+  person.join();
+  EXPECT_EQ(result, kDialogResult);
+  EXPECT_EQ(readings.inits, 1);
+  EXPECT_STREQ(readings.text, "0.0125");
+  EXPECT_EQ(readings.textLength, 6);
+  EXPECT_STREQ(readings.cut, "0.");  // capacity - 1 characters and the terminating zero
+  EXPECT_EQ(readings.cutLength, 2);
+  EXPECT_TRUE(readings.numberOk);
+  EXPECT_EQ(readings.number, 1234u);
+  EXPECT_FALSE(readings.notANumberOk);
+  EXPECT_EQ(readings.notANumber, 0u);
+}
+
+TEST_F(PlatformContractTest, GlContextsDrawIntoTheirWindow) {
+  if (!kBackend.openGl) {
+    EXPECT_FALSE(platform::openGlAvailable());
+    GTEST_SKIP() << "no GL on " << kBackend.name;
+  }
+  ASSERT_TRUE(platform::openGlAvailable());
+  const platform::WindowHandle window = openShownWindow("ContractGl");
+  ASSERT_NE(window, 0u);
+  const platform::DeviceContext dc = platform::getDeviceContext(window);
+  ASSERT_NE(dc, 0u);
+  const int format = platform::choosePixelFormat(dc, platform::PixelFormatRequest{});
+  ASSERT_GT(format, 0);
+  ASSERT_TRUE(platform::setPixelFormat(dc, format));
+  const platform::RenderContext rc = platform::createRenderContext(dc);
+  ASSERT_NE(rc, 0u);
+  ASSERT_TRUE(platform::makeCurrent(dc, rc));
+  const float colours[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+  for (const auto& colour : colours) {
+    unsigned char pixel[3] = {};
+    ASSERT_TRUE(contract::clearAndReadBack(colour, pixel));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pixel[i], colour[i] > 0 ? 255 : 0) << "channel " << i;
+    EXPECT_TRUE(platform::swapBuffers(dc));
+  }
+  EXPECT_TRUE(platform::makeCurrent(0, 0));
+  EXPECT_TRUE(platform::deleteRenderContext(rc));
+  EXPECT_TRUE(platform::releaseDeviceContext(window, dc));
+  EXPECT_TRUE(platform::destroyWindow(window));
+  platform::unregisterWindowClass("ContractGl");
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ class SpineTestCase(harness.ServerTestCase):
         return harness.saver_windows(self.server)
 
     def move_mouse(self, window, x, y):
-        """Moves the pointer and waits until the show has read the move: the program asks
-        where the pointer is when it handles the event, so the next move must wait."""
+        """Moves the pointer and waits until the show has drawn since, so it has handled
+        the move before the next one comes."""
         self.server.xdotool("mousemove", str(x), str(y))
         self.server.wait_for_frames(window)
 

@@ -70,10 +70,6 @@ void postQuitMessage(int code) {
   queue.push_back(quit);
 }
 
-bool getCursorPos(int& x, int& y) {
-  x = y = 0;
-  return true;
-}
 void showCursor(bool) {}
 void holdOffScreenBlanking(bool) {}
 

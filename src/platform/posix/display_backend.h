@@ -36,7 +36,6 @@ struct DisplayBackend {
   void (*dispatchMessage)(const Message&);
   std::intptr_t (*defaultWindowProcedure)(WindowHandle, unsigned, std::uintptr_t, std::intptr_t);
   void (*postQuitMessage)(int);
-  bool (*getCursorPos)(int&, int&);
   void (*showCursor)(bool);
   void (*holdOffScreenBlanking)(bool);
   void (*coverOtherMonitors)(WindowHandle);

@@ -92,7 +92,6 @@ std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::ui
   return chosen->defaultWindowProcedure(window, kind, wParam, lParam);
 }
 void postQuitMessage(int code) { chosen->postQuitMessage(code); }
-bool getCursorPos(int& x, int& y) { return chosen->getCursorPos(x, y); }
 void showCursor(bool visible) { chosen->showCursor(visible); }
 void holdOffScreenBlanking(bool holdOff) { chosen->holdOffScreenBlanking(holdOff); }
 void coverOtherMonitors(WindowHandle show) { chosen->coverOtherMonitors(show); }

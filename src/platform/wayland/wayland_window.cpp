@@ -416,14 +416,6 @@ void postQuitMessage(int code) {
   waylandState.posted.push_back(quit);
 }
 
-// Wayland tells a client where the pointer is only over its own surfaces, in their coordinates.
-bool getCursorPos(int& x, int& y) {
-  if (!waylandState.pointerSurface) return false;
-  x = waylandState.pointerX;
-  y = waylandState.pointerY;
-  return true;
-}
-
 void showCursor(bool visible) {
   WaylandState& state = waylandState;
   state.cursorHidden = !visible;

@@ -2,6 +2,7 @@
 // contexts are in win32_gl_context.cpp). Native messages reach the portable window procedure as our message kinds with
 // their WPARAM and LPARAM untouched: the Win32 layouts are the ones the kinds document.
 #include <windows.h>
+#include <windowsx.h>
 
 #include "platform/platform.h"
 #include "platform/win32/win32_state.h"
@@ -81,16 +82,19 @@ Styles stylesOf(WindowStyle style) {
 
 constexpr const char* kCoverClass = "VantorelCover";
 
-// A cover is part of the show: the pointer over it counts as over the show's window (whose
-// exit rule reads the cursor's screen position), a click ends the show, and clicking it never
-// takes the keyboard from the show.
+// A cover is part of the show: the pointer over it counts as over the show's window (the move
+// reaches the show in the show's client coordinates, where its exit rule measures), a click
+// ends the show, and clicking it never takes the keyboard from the show.
 LRESULT CALLBACK coverProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     case WM_MOUSEMOVE:
-      if (win32State.coveredShow)
-        SendMessageA(win32State.coveredShow, WM_MOUSEMOVE, wParam, lParam);
+      if (win32State.coveredShow) {
+        POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        MapWindowPoints(hwnd, win32State.coveredShow, &point, 1);
+        SendMessageA(win32State.coveredShow, WM_MOUSEMOVE, wParam, MAKELPARAM(point.x, point.y));
+      }
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -287,14 +291,6 @@ std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::ui
 }
 
 void postQuitMessage(int code) { PostQuitMessage(code); }
-
-bool getCursorPos(int& x, int& y) {
-  POINT point = {};
-  if (!GetCursorPos(&point)) return false;
-  x = point.x;
-  y = point.y;
-  return true;
-}
 
 void showCursor(bool visible) {
   if (win32State.cursorHidden == !visible) return;

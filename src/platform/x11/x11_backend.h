@@ -28,7 +28,6 @@ bool peekMessage(Message& message);
 void dispatchMessage(const Message& message);
 std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::uintptr_t wParam, std::intptr_t lParam);
 void postQuitMessage(int code);
-bool getCursorPos(int& x, int& y);
 void showCursor(bool visible);
 void holdOffScreenBlanking(bool holdOff);
 void coverOtherMonitors(WindowHandle show);

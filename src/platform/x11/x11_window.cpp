@@ -445,15 +445,6 @@ void postQuitMessage(int code) {
   x11State.posted.push_back(quit);
 }
 
-bool getCursorPos(int& x, int& y) {
-  Display* d = display();
-  if (!d) return false;
-  Window root = 0, child = 0;
-  int winX = 0, winY = 0;
-  unsigned mask = 0;
-  return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &winX, &winY, &mask) == True;
-}
-
 namespace {
 
 // A cursor of one transparent pixel, made with the core protocol's requests through XCB. Xlib's

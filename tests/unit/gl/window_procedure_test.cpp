@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -46,20 +47,19 @@ class WindowProcedureTest : public ::testing::Test {
     takeQuitRequests();
   }
 
-  // Puts the real cursor at (x, y) on the screen, then sends a mouse-move whose own
-  // coordinates say something else (they must not be used). Returns the quit requests posted.
+  // Sends a mouse move to (x, y) in the window's client coordinates, packed as the backends
+  // pack them; returns the quit requests posted.
   int moveTo(int x, int y) {
-    Display* d = platform::x11::display();
-    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
-    XSync(d, False);
-    EXPECT_EQ(send(platform::kMsgMouseMove, 0, 0), 0);
+    const std::intptr_t lParam = static_cast<std::intptr_t>(
+        (static_cast<std::uint32_t>(x) & 0xFFFF) | ((static_cast<std::uint32_t>(y) & 0xFFFF) << 16));
+    EXPECT_EQ(send(platform::kMsgMouseMove, 0, lParam), 0);
     return takeQuitRequests();
   }
 };
 
 struct MouseCase {
   const char* name;
-  std::vector<std::pair<int, int>> moves;  // cursor positions in screen pixels
+  std::vector<std::pair<int, int>> moves;  // pointer positions in client pixels
   std::vector<int> quits;                  // quit requests expected after each move
 };
 
@@ -73,6 +73,13 @@ TEST_F(WindowProcedureTest, MouseExitRuleInShowMode) {
        {0, 0, 0, 1}},
       {"after a trigger the next move records anew",
        {{100, 100}, {200, 100}, {400, 300}, {444, 344}, {445, 300}}, {0, 1, 0, 0, 1}},
+      // Left of or above the window (a cover's pointer, a grab) the coordinates are negative.
+      {"44 across the left edge never ends", {{20, 5}, {-24, 5}, {-24, -39}}, {0, 0, 0}},
+      {"45 across the top edge ends", {{20, 5}, {20, -40}}, {0, 1}},
+      {"negative references measure as such", {{-300, -200}, {-256, -244}, {-345, -200}},
+       {0, 0, 1}},
+      {"the far side of the screen from a negative reference ends", {{-1000, 10}, {1000, 10}},
+       {0, 1}},
   };
   for (const MouseCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,7 +62,7 @@ TEST(ProcessMemoryTest, LargeBuffersAskForHugePagesAndAreReused) {
 #if defined(VANTOREL_ASAN)
   GTEST_SKIP() << "the sanitizer's allocator does not use the C library's heap";
 #endif
-  platform::prepareProcess();
+  platform::prepareProcess(false);
   constexpr std::size_t kSize = 16u << 20;
   void* buffer = std::malloc(kSize);
   ASSERT_NE(buffer, nullptr);
