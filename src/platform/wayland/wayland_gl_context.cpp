@@ -39,9 +39,23 @@ EGLConfig configOf(int format) {
                                                                            : nullptr;
 }
 
-// Draws the frame in copyTexture over the whole of the current surface, leaving GL's state as
+// Draws the frame in copyTexture (sourceWidth x sourceHeight) over the whole of the current
+// surface, its middle cut to the surface's shape rather than stretched, leaving GL's state as
 // it was.
-void drawCopy(int width, int height) {
+void drawCopy(int width, int height, int sourceWidth, int sourceHeight) {
+  const double sourceAspect = static_cast<double>(sourceWidth) / sourceHeight;
+  const double aspect = static_cast<double>(width) / height;
+  // The part of the frame shown, in texture coordinates.
+  float s0 = 0, s1 = 1, t0 = 0, t1 = 1;
+  if (aspect > sourceAspect) {
+    const float keep = static_cast<float>(sourceAspect / aspect);
+    t0 = 0.5f - keep / 2;
+    t1 = 0.5f + keep / 2;
+  } else {
+    const float keep = static_cast<float>(aspect / sourceAspect);
+    s0 = 0.5f - keep / 2;
+    s1 = 0.5f + keep / 2;
+  }
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -57,10 +71,10 @@ void drawCopy(int width, int height) {
   glBindTexture(GL_TEXTURE_2D, waylandState.copyTexture);
   glColor3f(1, 1, 1);
   glBegin(GL_QUADS);
-  glTexCoord2f(0, 0); glVertex2f(-1, -1);
-  glTexCoord2f(1, 0); glVertex2f(1, -1);
-  glTexCoord2f(1, 1); glVertex2f(1, 1);
-  glTexCoord2f(0, 1); glVertex2f(-1, 1);
+  glTexCoord2f(s0, t0); glVertex2f(-1, -1);
+  glTexCoord2f(s1, t0); glVertex2f(1, -1);
+  glTexCoord2f(s1, t1); glVertex2f(1, 1);
+  glTexCoord2f(s0, t1); glVertex2f(-1, 1);
   glEnd();
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
@@ -87,7 +101,7 @@ void copyToOtherSurfaces(WindowRecord& record, EGLContext context) {
     if (other.eglSurface == EGL_NO_SURFACE || other.width <= 0) continue;
     if (!eglMakeCurrent(state.eglDisplay, other.eglSurface, other.eglSurface, context)) continue;
     eglSwapInterval(state.eglDisplay, 0);
-    drawCopy(other.width, other.height);
+    drawCopy(other.width, other.height, first.width, first.height);
     eglSwapBuffers(state.eglDisplay, other.eglSurface);
   }
   eglMakeCurrent(state.eglDisplay, first.eglSurface, first.eglSurface, context);
@@ -232,6 +246,7 @@ bool swapBuffers(DeviceContext dc) {
     auto context = state.contexts.find(state.current);
     if (context != state.contexts.end()) copyToOtherSurfaces(*record, context->second);
   }
+  askForFrame(static_cast<WindowHandle>(dc));
   const bool ok = eglSwapBuffers(state.eglDisplay, first.eglSurface);
   wl_display_flush(state.connection);
   return ok;

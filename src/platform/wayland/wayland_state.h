@@ -42,7 +42,8 @@ struct SurfaceRecord {
   EGLSurface eglSurface = EGL_NO_SURFACE;
   int width = 0, height = 0;     // the size the compositor gave (0 until the first configure)
   bool configured = false;
-  wl_callback* frame = nullptr;  // the frame callback asked for after the last swap
+  wl_callback* frame = nullptr;  // the frame callback asked for with the last swap
+  std::uint32_t frameAskedAt = 0;  // when (tickCount) it was asked for
 };
 
 // What the backend keeps of each of its own windows.
@@ -55,6 +56,9 @@ struct WindowRecord {
   EGLConfig config = nullptr;           // the format the window was given (setPixelFormat)
   int width = 0, height = 0;            // the client size last reported in a kMsgSize
   bool shown = false;
+  // No frame callback for a while: the compositor shows the window nowhere (another workspace,
+  // an output switched off), and it was reported minimised so that nothing is drawn for it.
+  bool hidden = false;
 };
 
 struct WaylandState {
@@ -126,6 +130,11 @@ void destroyEglSurface(SurfaceRecord& surface);
 void resizeEglSurface(SurfaceRecord& surface);
 // Makes the current context current on the window's first surface again (it changed).
 void rebindCurrent(WindowHandle window);
+
+// Asks the compositor to say when it wants the window's next frame (called before each swap),
+// and reports the window minimised while none is wanted for long, active again when one is.
+void askForFrame(WindowHandle window);
+void reportHiddenWindows();
 
 // Seat input (wayland_keys.cpp and wayland_window.cpp): the keyboard and pointer a seat offers.
 void attachKeyboard(wl_keyboard* keyboard);

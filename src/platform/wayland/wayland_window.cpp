@@ -221,6 +221,22 @@ const wl_pointer_listener kPointerListener = {
     onPointerAxis,         onPointerFrame,      onPointerAxisSource, onPointerAxisStop,
     onPointerAxisDiscrete, onPointerAxisValue120};
 
+// How long a window may wait for the frame it asked for before it counts as hidden.
+constexpr std::uint32_t kHiddenAfterMilliseconds = 1000;
+
+void onFrameDone(void* data, wl_callback* callback, std::uint32_t) {
+  wl_callback_destroy(callback);
+  const WindowHandle handle = static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(data));
+  WindowRecord* record = recordOf(handle);
+  if (!record || record->surfaces.empty()) return;
+  record->surfaces.front().frame = nullptr;
+  if (record->hidden) {
+    record->hidden = false;
+    generate(handle, kMsgActivate, 1, 0);  // shown again
+  }
+}
+const wl_callback_listener kFrameListener = {onFrameDone};
+
 // Reads what the compositor has sent without waiting, and handles it.
 void readEvents() {
   wl_display* d = waylandState.connection;
@@ -260,6 +276,29 @@ void generate(WindowHandle window, unsigned kind, std::uintptr_t wParam, std::in
   message.wParam = wParam;
   message.lParam = lParam;
   waylandState.generated.push_back(message);
+}
+
+void askForFrame(WindowHandle window) {
+  WindowRecord* record = recordOf(window);
+  if (!record || record->surfaces.empty()) return;
+  SurfaceRecord& first = record->surfaces.front();
+  if (first.frame) return;  // the last one is still to come
+  first.frame = wl_surface_frame(first.surface);
+  first.frameAskedAt = tickCount();
+  wl_callback_add_listener(first.frame, &kFrameListener,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)));
+}
+
+void reportHiddenWindows() {
+  const std::uint32_t now = tickCount();
+  for (auto& [handle, record] : waylandState.windows) {
+    if (record.hidden || record.surfaces.empty()) continue;
+    const SurfaceRecord& first = record.surfaces.front();
+    if (first.frame && now - first.frameAskedAt > kHiddenAfterMilliseconds) {
+      record.hidden = true;
+      generate(handle, kMsgActivate, static_cast<std::uintptr_t>(1) << 16, 0);  // minimised
+    }
+  }
 }
 
 void attachPointer(wl_pointer* pointer) {
@@ -387,7 +426,10 @@ bool peekMessage(Message& message) {
   posix::installTerminationHandlers();
   if (posix::takeTerminationRequest()) postQuitMessage(0);
   WaylandState& state = waylandState;
-  if (state.generated.empty()) readEvents();
+  if (state.generated.empty()) {
+    readEvents();
+    reportHiddenWindows();
+  }
   if (!state.generated.empty()) {
     message = state.generated.front();
     state.generated.pop_front();
