@@ -180,6 +180,39 @@ TEST(LaunchTest, HostWordsPickTheWindowToDrawIn) {
   }
 }
 
+// A screensaver of its own (--saver, started by an idle daemon) covers every output in no
+// other program's window, and whoever comes back ends it with a key, a click or the mouse,
+// exit code 0; the host's pacing holds. The last target word named wins, as for the others.
+TEST(LaunchTest, TheSaverOfItsOwnCoversEveryOutputAndEndsOnAnyInput) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* variable;
+    bool saver;
+  };
+  const Case cases[] = {
+      {{"--saver"}, nullptr, true},
+      {{"-saver", "--fps", "15"}, nullptr, true},
+      {{"--saver"}, "0x40000C", true},  // a host's window the run was not told to use
+      {{"--saver", "--root"}, "0x40000C", false},
+      {{"--window", "--saver"}, nullptr, true},
+      {{"--window"}, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.words));
+    const Launch l = parseWords(c.words, c.variable);
+    ASSERT_EQ(l.mode, SaverMode::Host);
+    EXPECT_EQ(l.coversEveryOutput, c.saver);
+    EXPECT_EQ(l.exitOnAnyKey, c.saver);
+    EXPECT_EQ(l.exitOnMouse, c.saver);
+    if (!c.saver) continue;
+    EXPECT_EQ(l.hostWindow, 0u);
+    EXPECT_FALSE(l.drawsOnDesktop);
+    EXPECT_FALSE(l.exitOnEscape) << "Escape ends it with 0 like any other key";
+    EXPECT_FALSE(l.switchesDisplayMode);
+    EXPECT_EQ(l.pacingRule, PacingRule::FrameDeadline);
+  }
+}
+
 // Where nobody can press a key (a host's window, the desktop) every plane flies from the first
 // frame and the cameras take turns; a window of its own keeps the keyboard's way, and so do
 // the switches.
@@ -201,6 +234,8 @@ TEST(LaunchTest, TheCityFliesByItselfWhereNoKeyboardReaches) {
       {{"--window"}, nullptr, false, 1},
       {{"--window", "--camera", "cycle"}, nullptr, false, kCameraTour},
       {{"--fps", "30", "--camera", "5"}, nullptr, false, 5},
+      {{"--saver"}, nullptr, true, kCameraTour},
+      {{"--saver", "--no-autopilot", "--camera", "2"}, nullptr, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.words));

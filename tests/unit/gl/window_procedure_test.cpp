@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,39 @@ TEST_F(WindowProcedureTest, CloseAndDestroyOfTheGlWindowPostQuit) {
   send(platform::kMsgDestroy, 0, 0, 0x1234);
   EXPECT_EQ(takeQuitRequests(), 1);
   presentation.glWindow = saved;
+}
+
+// A screensaver of its own ends on any key, Alt's included, and exits with 0; elsewhere a key
+// only flies the city.
+TEST_F(WindowProcedureTest, AnyKeyEndsASaverOfItsOwn) {
+  const struct {
+    const char* line;
+    unsigned kind;
+    std::uintptr_t key;
+    int quits;
+  } cases[] = {
+      {"--saver", platform::kMsgKeyDown, 'A', 1},
+      {"--saver", platform::kMsgKeyDown, platform::kVkEscape, 1},
+      {"--saver", platform::kMsgSysKeyDown, 0x12, 1},
+      {"--saver", platform::kMsgKeyUp, 'A', 0},
+      {"--window", platform::kMsgKeyDown, 'A', 0},
+      {"/s", platform::kMsgKeyDown, platform::kVkUp, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " key " + std::to_string(c.key));
+    const char* argv[] = {"vantorel", c.line};
+    launch = c.line[0] == '/' ? parseLaunch(c.line) : parseArguments(2, argv, nullptr);
+    send(c.kind, c.key);
+    platform::Message message;
+    int quits = 0;
+    while (platform::peekMessage(message))
+      if (message.kind == platform::kMsgQuit) {
+        ++quits;
+        EXPECT_EQ(message.wParam, 0u);
+      }
+    EXPECT_EQ(quits, c.quits);
+    input = {};
+  }
 }
 
 TEST_F(WindowProcedureTest, SizeResizesTheViewport) {
