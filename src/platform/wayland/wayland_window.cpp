@@ -354,7 +354,12 @@ WindowHandle createWindow(const char* className, const char* title, WindowStyle 
   // No program can reach another's surfaces: a child has nothing to go inside.
   if (style == WindowStyle::Child || parent != 0) return 0;
   if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) return 0;
-  if (style == WindowStyle::Saver && (!state.layerShell || state.outputs.empty())) return 0;
+  if (style == WindowStyle::Saver && !state.layerShell) {
+    std::fprintf(stderr, "vantorel: this compositor offers no layer shell, so nothing can cover "
+                         "its outputs: use --window or /s here\n");
+    return 0;
+  }
+  if (style == WindowStyle::Saver && state.outputs.empty()) return 0;
 
   const WindowHandle handle = state.nextWindow++;
   WindowRecord& record = state.windows[handle];
