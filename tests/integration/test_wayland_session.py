@@ -84,8 +84,8 @@ class SessionTest(unittest.TestCase):
 
     def test_the_input_client_refuses_what_it_cannot_send(self):
         session = self.start_session()
-        for line in ("tap NoSuchKeysym", "tap EuroSign", "key Escape sideways", "button fourth down",
-                     "motion 1", "motion_absolute 1 1 0 0", "jump"):
+        for line in ("tap NoSuchKeysym", "tap EuroSign", "key Escape sideways",
+                     "button fourth down", "motion 1", "motion_absolute 1 1 0 0", "jump"):
             with self.subTest(line=line), self.assertRaisesRegex(RuntimeError, "error"):
                 session._input.send(line)
         session.keys.tap("Escape")  # and it still answers
