@@ -54,7 +54,7 @@ class SessionTest(unittest.TestCase):
         # Nothing is on the desktop: no bar, no background program, one flat colour but for
         # the pointer's cursor, which screenshots show (in the top left corner here).
         session.pointer.move_to(0, 0)
-        self.assertEqual(len(session.screenshot().colours(0, 40)), 1)
+        self.assertEqual(session.screenshot().colours(0, 40), {wayland_session.EMPTY_DESKTOP})
 
         second = session.add_output(640, 480)
         report = session.output(second)

@@ -71,11 +71,8 @@ class InputReachesAWindowTest(wayland_session.WaylandTestCase):
         self.wait_for_event(r"button: 273 \(right\), state: 0 \(released\)")
 
     def test_the_window_shows_in_a_screenshot(self):
-        rect = self.window["rect"]
-        desktop = self.session.screenshot().pixel(0, self.session.output(
-            self.session.first_output)["rect"]["height"] - 1)
-        shot = self.session.screenshot()
-        self.assertNotIn(desktop, shot.colours(rect["x"] + 20, rect["y"] + 20, 20, 20))
+        self.session.pointer.move_to(0, 0)
+        self.assertNotIn(wayland_session.EMPTY_DESKTOP, self.session.window_colours(self.window))
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@ import glob
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -41,6 +42,8 @@ import harness
 UNPRIVILEGED = 65534
 INPUT_CLIENT = "vantorel-wayland-input"
 _PR_SET_PDEATHSIG = 1
+# What an output shows where no surface covers it: sway's own grey (no background program runs).
+EMPTY_DESKTOP = (63, 63, 63)
 _libc = ctypes.CDLL(None, use_errno=True)
 
 
@@ -136,6 +139,11 @@ class Screenshot:
             line = self.data[3 * (row * self.width + x):3 * (row * self.width + x + width)]
             found.update(zip(line[0::3], line[1::3], line[2::3]))
         return found
+
+    def count(self, colour):
+        """How many pixels are exactly colour (red, green, blue)."""
+        return sum(1 for pixel in zip(self.data[0::3], self.data[1::3], self.data[2::3])
+                   if pixel == colour)
 
     def save(self, path):
         """Writes the picture as a PPM file (ImageMagick reads it) and returns path."""
@@ -301,7 +309,7 @@ class InputClient:
     def __init__(self, session):
         path = os.path.join(harness.BIN_DIR, INPUT_CLIENT)
         self.process = session.spawn([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        ready = self.process.stdout.readline().strip()
+        ready = self._answer()
         if ready != "ready":
             self.stop()
             raise RuntimeError(f"{INPUT_CLIENT} did not start ({ready!r})")
@@ -314,9 +322,15 @@ class InputClient:
             self.process.stdin.flush()
         except BrokenPipeError:
             raise RuntimeError(f"{INPUT_CLIENT} has ended ({self.process.poll()})") from None
-        answer = self.process.stdout.readline().strip()
+        answer = self._answer()
         if answer != "ok":
             raise RuntimeError(f"{INPUT_CLIENT}: {line!r} -> {answer or 'no answer'}")
+
+    def _answer(self):
+        """The client's next line, or "" when it has none within PATIENCE (a compositor that
+        no longer answers its round trips)."""
+        readable, _, _ = select.select([self.process.stdout], [], [], harness.PATIENCE)
+        return self.process.stdout.readline().strip() if readable else ""
 
     def stop(self):
         if self.process.poll() is None:
@@ -591,6 +605,27 @@ class WaylandSession:
         events = Events(self.compositor.ipc, kinds)
         self._subscriptions.append(events)
         return events
+
+    def window_colours(self, window):
+        """The colours a window shows now: its rectangle in a screenshot of the output it is on
+        (the pointer's cursor is part of screenshots: move it away first)."""
+        rect = window["rect"]
+        for output in self.compositor.active_outputs():
+            place = output["rect"]
+            if (place["x"] <= rect["x"] < place["x"] + place["width"]
+                    and place["y"] <= rect["y"] < place["y"] + place["height"]):
+                left, top = rect["x"] - place["x"], rect["y"] - place["y"]
+                return self.screenshot(output["name"]).colours(
+                    left, top, min(rect["width"], place["width"] - left),
+                    min(rect["height"], place["height"] - top))
+        raise AssertionError(f"the window {window.get('name')!r} is on no output")
+
+    def wait_until_drawn(self, window, timeout=harness.PATIENCE):
+        """Waits until the window shows more than one colour: its program has presented a
+        frame (before that a surface shows nothing, or one flat colour)."""
+        if not harness.wait_until(lambda: len(self.window_colours(window)) > 1, timeout,
+                                  step=0.2):
+            raise AssertionError(f"the window {window.get('name')!r} shows nothing drawn")
 
     def focus(self, window):
         """Gives a window the keyboard focus and waits until sway reports it focused: keys sent
