@@ -330,5 +330,15 @@ int main(void) {
   }
   free(line);
   if (status == 0) release_everything(&input);
+  zwp_virtual_keyboard_v1_destroy(input.keyboard);
+  zwlr_virtual_pointer_v1_destroy(input.pointer);
+  zwp_virtual_keyboard_manager_v1_destroy(input.keyboard_manager);
+  zwlr_virtual_pointer_manager_v1_destroy(input.pointer_manager);
+  wl_seat_destroy(input.seat);
+  wl_registry_destroy(registry);
+  wl_display_disconnect(input.display);
+  xkb_state_unref(input.state);
+  xkb_keymap_unref(input.keymap);
+  xkb_context_unref(input.context);
   return status;
 }

@@ -679,3 +679,14 @@ class WaylandTestCase(unittest.TestCase):
         self.addCleanup(saver.stderr_file.close)
         self.addCleanup(saver.stop)
         return saver
+
+    def install(self, name, module=True, images=False):
+        """A copy of a built program in a folder of its own (harness.install_copy), owned by
+        the session's user, who runs it."""
+        path = harness.install_copy(self, name, module, images)
+        if _running_as_root():
+            for folder, _, files in os.walk(os.path.dirname(path)):
+                os.chown(folder, UNPRIVILEGED, UNPRIVILEGED)
+                for file in files:
+                    os.chown(os.path.join(folder, file), UNPRIVILEGED, UNPRIVILEGED)
+        return path
