@@ -1,7 +1,8 @@
 """Integration-test support: a private Xvfb per test, the saver's programs, xdotool and
 screenshots. Each test script is a unittest module that ctest runs with --bin-dir, once per
 program column: --program-column linux (the Linux build, the default) or windows (the .scr
-files of the Windows build under Wine, whose windows are X windows too)."""
+files of the Windows build under Wine, whose windows are X windows too). The Wayland tests'
+desktop (a private headless sway, its keys, pointer and screenshots) is in wayland_session.py."""
 
 import argparse
 import atexit
