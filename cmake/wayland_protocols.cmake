@@ -3,7 +3,6 @@
 # adds <name>-client-protocol.h (on the target's include path) and <name>-protocol.c to the
 # target. Protocols Debian packages are found in wayland-protocols' folder; the others are in
 # third_party/wayland-protocols.
-include_guard(GLOBAL)
 find_package(PkgConfig REQUIRED)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)

@@ -9,12 +9,14 @@
 #include "platform/platform.h"
 
 // Raised whenever either table changes, so a program never drives a module of another build.
-constexpr int kGtkModuleVersion = 1;
+constexpr int kGtkModuleVersion = 2;
 
 // What the module needs of the backend that loaded it. Each side checks the other's version
 // before it reads anything more of the other's table.
 struct GtkModuleHost {
   int version;
+  // The display system the program runs on ("x11" or "wayland"): GTK shows its windows there.
+  const char* displaySystem;
   void (*claimErrorHandlers)();
   void (*installTerminationHandlers)();
   bool (*terminationRequested)();

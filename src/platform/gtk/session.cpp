@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::gtk {
 namespace {
@@ -33,7 +34,8 @@ constexpr GtkModuleServices kServices = {
 const GtkModuleHost& host() { return hostServices; }
 
 const GtkModuleServices* attachHost(const GtkModuleHost* host) {
-  if (!host || host->version != kGtkModuleVersion || !host->claimErrorHandlers ||
+  if (!host || host->version != kGtkModuleVersion || !host->displaySystem ||
+      !host->claimErrorHandlers ||
       !host->installTerminationHandlers || !host->terminationRequested)
     return nullptr;
   hostServices = *host;
@@ -43,7 +45,10 @@ const GtkModuleServices* attachHost(const GtkModuleHost* host) {
 bool ensureGtk() {
   static int state = 0;  // 0 not tried, 1 ready, -1 unavailable
   if (state == 0) {
-    const char* display = std::getenv("DISPLAY");
+    // GTK goes to the display system the program runs on, and only when it names a display.
+    const bool wayland = std::strcmp(hostServices.displaySystem, "wayland") == 0;
+    const char* display = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+    gdk_set_allowed_backends(wayland ? "wayland" : "x11");
     // The accessibility bus is not needed for a saver's dialogs.
     setenv("NO_AT_BRIDGE", "1", 0);
     // GTK would otherwise switch the whole process to the user's locale, and the C library's

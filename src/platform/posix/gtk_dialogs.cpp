@@ -13,7 +13,8 @@ namespace {
 
 // The module, with what the chosen display backend does once GTK has started on its display.
 const GtkModuleServices* gtkServices() {
-  return posix::gtkModule(posix::chosenDisplayBackend().claimErrorHandlers);
+  const posix::DisplayBackend& backend = posix::chosenDisplayBackend();
+  return posix::gtkModule(backend.name, backend.claimErrorHandlers);
 }
 
 }  // namespace

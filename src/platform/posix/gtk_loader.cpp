@@ -19,7 +19,7 @@ namespace {
 // The module is loaded once and kept: GTK starts only once in a process.
 const GtkModuleServices* loadedModule = nullptr;
 bool moduleTried = false;
-GtkModuleHost host = {kGtkModuleVersion, nullptr, installTerminationHandlers,
+GtkModuleHost host = {kGtkModuleVersion, nullptr, nullptr, installTerminationHandlers,
                       terminationRequested};
 
 // Reads exactly size bytes at offset; false when the file ends first.
@@ -101,9 +101,10 @@ const GtkModuleServices* loadModule() {
 
 }  // namespace
 
-const GtkModuleServices* gtkModule(void (*claimErrorHandlers)()) {
+const GtkModuleServices* gtkModule(const char* displaySystem, void (*claimErrorHandlers)()) {
   if (!moduleTried) {
     moduleTried = true;
+    host.displaySystem = displaySystem;
     host.claimErrorHandlers = claimErrorHandlers;
     loadedModule = loadModule();
   }

@@ -7,8 +7,9 @@ namespace platform::posix {
 
 // The module's services, loaded from beside the program the first time this is called and kept
 // for the life of the process; null (and the reason on standard error, once) when it cannot be
-// loaded. claimErrorHandlers is what the display backend does once GTK has started on its
-// display; the first call's is the one kept.
-const GtkModuleServices* gtkModule(void (*claimErrorHandlers)());
+// loaded. displaySystem names the display system GTK is to use ("x11", "wayland"), and
+// claimErrorHandlers is what the display backend does once GTK has started on its display; the
+// first call's are the ones kept.
+const GtkModuleServices* gtkModule(const char* displaySystem, void (*claimErrorHandlers)());
 
 }  // namespace platform::posix

@@ -319,7 +319,7 @@ TEST_F(X11PlatformTest, AShownWindowHasTheFocusAndAHiddenHostIsNoError) {
 
 TEST_F(X11PlatformTest, AnXErrorOutsideATrapIsReportedAndSurvived) {
   // GTK installs handlers of its own: ours must still hear of it.
-  const GtkModuleServices* gtk = platform::posix::gtkModule(platform::x11::claimErrorHandlers);
+  const GtkModuleServices* gtk = platform::posix::gtkModule("x11", platform::x11::claimErrorHandlers);
   ASSERT_TRUE(gtk && gtk->ensureGtk());
   testing::internal::CaptureStderr();
   Display* d = platform::x11::display();
