@@ -73,9 +73,11 @@ Launch parseLaunch(const char* commandLine) {
       result.readsSettings = true;
       result.exitOnMouse = true;
       result.exitOnEscape = true;
+      result.drawsInRealPixels = true;
       break;
     case SaverMode::Configure:
       result.dialogOwner = dialogOwner(commandLine);
+      result.drawsInRealPixels = true;
       break;
     case SaverMode::Host:  // the switches never name these
     case SaverMode::Usage:
@@ -249,6 +251,7 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
     case Target::Unnamed:
       // A window of its own to try the saver out in: it closes like any window, or on Escape.
       result.exitOnEscape = true;
+      result.drawsInRealPixels = true;
       break;
   }
   return result;

@@ -111,6 +111,9 @@ bool prepareProcess() {
   return false;
 }
 
+// X servers hand out real pixels to every client: there is no scaling to opt out of.
+void drawInRealPixels() {}
+
 void finishProcess() { posix::endIfTerminated(); }
 
 }  // namespace platform
