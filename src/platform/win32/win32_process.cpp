@@ -60,7 +60,8 @@ bool prepareProcess() {
 // version noted: the program still starts on older ones and takes the best they offer.
 // Per-monitor V2 also rescales the dialog's frame and controls when it is dragged onto a monitor
 // of another scale; the last resort, system-wide awareness, keeps the main monitor's pixels
-// real, and the show runs there.
+// real, and the show runs there. A process whose awareness is settled already (a compatibility
+// setting the user chose) keeps it: every call then fails, and changes nothing.
 void drawInRealPixels() {
   // Windows 10 1703 and later.
   using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
