@@ -362,6 +362,13 @@ bool rasterizeGlyphs(const char* face, bool bold, int charHeight, int first, int
 // on Wayland when $WAYLAND_DISPLAY names a compositor, else on X11; $VANTOREL_DISPLAY set to
 // x11 or wayland forces either.
 bool prepareProcess(bool drawsInForeignWindow);
+// Has the windows this process opens from now on sized and drawn in the display's real pixels
+// on every monitor, whatever scale the user gave it: the system neither stretches them nor
+// hands out sizes in its scaled units. Called before the first window by runs whose windows are
+// top-level ones of their own (the show's, the dialog's); a window drawn inside another
+// program's (the preview's) is left to scale as its host does. Only Windows scales windows: the
+// other backends do nothing.
+void drawInRealPixels();
 // The platform's end of the process, last thing in main, after the teardown. A run that a
 // termination signal ended (POSIX: SIGTERM, SIGINT, SIGHUP) ends here by that signal, so that
 // whoever sent it sees the death it asked for; otherwise it returns, and main returns its code.

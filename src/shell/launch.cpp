@@ -73,9 +73,11 @@ Launch parseLaunch(const char* commandLine) {
       result.readsSettings = true;
       result.exitOnMouse = true;
       result.exitOnEscape = true;
+      result.drawsInRealPixels = true;
       break;
     case SaverMode::Configure:
       result.dialogOwner = dialogOwner(commandLine);
+      result.drawsInRealPixels = true;
       break;
     case SaverMode::Host:  // the switches never name these
     case SaverMode::Usage:
@@ -227,6 +229,7 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
       // Started by an idle daemon while nobody is at the keyboard; whoever comes back ends it
       // with a key, a click or the mouse.
       result.coversEveryOutput = true;
+      result.drawsInRealPixels = true;
       result.exitOnAnyKey = true;
       result.exitOnMouse = true;
       break;
@@ -234,6 +237,7 @@ Launch parseHostArguments(int argc, const char* const* argv, const char* hostWin
     case Target::Unnamed:
       // A window of its own to try the saver out in: it closes like any window, or on Escape.
       result.exitOnEscape = true;
+      result.drawsInRealPixels = true;
       break;
   }
   return result;

@@ -35,6 +35,11 @@ struct Launch {
   // the screen may be locked and nobody can answer: every message goes to standard error only.
   bool asksPerson = true;
 
+  // The run's windows are top-level ones of its own (the show's, the dialog's, a window to try
+  // the saver in), sized and drawn in the display's real pixels whatever its scale: the stored
+  // screen size is a size in pixels. A window inside another program's (the preview's, a host's,
+  // the desktop's) is left to scale as that program's does.
+  bool drawsInRealPixels = false;
   // Host mode without a named window: the desktop's own window is the host.
   bool drawsOnDesktop = false;
   // How the frames are paced: the show and the preview steer their sleep every ten seconds; a

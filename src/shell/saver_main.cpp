@@ -55,6 +55,10 @@ int saverMain(const Launch& launchValue) {
     return help ? 0 : 2;
   }
 
+  // Before the first window, a message box from loading the settings included: a process's
+  // scaling can be chosen only before it has any.
+  if (launch.drawsInRealPixels) platform::drawInRealPixels();
+
   if (launch.mode == SaverMode::Preview && !platform::reachesOtherWindows()) {
     // A preview draws inside the settings page's window, which no program can reach here.
     std::fprintf(stderr, "%s: /p has no meaning on this display: no program can draw inside "

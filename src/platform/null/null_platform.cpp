@@ -142,6 +142,7 @@ void sleepMilliseconds(std::uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 bool prepareProcess(bool) { return true; }
+void drawInRealPixels() {}
 void finishProcess() {}
 bool moduleFileName(char* path, std::size_t capacity) {
   if (capacity == 0) return false;

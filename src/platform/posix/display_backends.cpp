@@ -57,6 +57,9 @@ bool prepareProcess(bool drawsInForeignWindow) {
 
 void finishProcess() { posix::endIfTerminated(); }
 
+// X servers and Wayland compositors hand their clients real pixels: nothing to opt out of.
+void drawInRealPixels() {}
+
 // Windows, messages, the cursor and the covers over other monitors
 
 bool registerWindowClass(const char* className, WindowProcedure procedure) {

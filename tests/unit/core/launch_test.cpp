@@ -76,11 +76,15 @@ TEST(LaunchTest, EachModeSaysWhatItDoes) {
     const char* line;
     const char* title;
     bool switchesDisplayMode, readsSettings, exitOnMouse, exitOnEscape;
+    bool drawsInRealPixels;  // its windows are top-level ones of its own
   };
   const Case cases[] = {
-      {"/s", "Start", true, true, true, true},
-      {"/p 4660", "Vantorel", false, false, false, true},
-      {"/c", "", false, false, false, false},
+      {"/s", "Start", true, true, true, true, true},
+      {"/p 4660", "Vantorel", false, false, false, true, false},
+      {"/p", "Vantorel", false, false, false, true, false},
+      {"/c", "", false, false, false, false, true},
+      {"/c:4660", "", false, false, false, false, true},
+      {"", "", false, false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -90,6 +94,7 @@ TEST(LaunchTest, EachModeSaysWhatItDoes) {
     EXPECT_EQ(l.readsSettings, c.readsSettings);
     EXPECT_EQ(l.exitOnMouse, c.exitOnMouse);
     EXPECT_EQ(l.exitOnEscape, c.exitOnEscape);
+    EXPECT_EQ(l.drawsInRealPixels, c.drawsInRealPixels);
   }
 }
 
@@ -165,6 +170,8 @@ TEST(LaunchTest, HostWordsPickTheWindowToDrawIn) {
     EXPECT_EQ(l.hostWindow, c.hostWindow);
     EXPECT_EQ(l.drawsOnDesktop, c.drawsOnDesktop);
     EXPECT_EQ(l.exitOnEscape, c.exitOnEscape);
+    // Only a window of its own is ours to size in real pixels; a host's scales as the host does.
+    EXPECT_EQ(l.drawsInRealPixels, c.exitOnEscape);
     // The host owns the session: its display mode, its cursor, its mouse.
     EXPECT_FALSE(l.switchesDisplayMode);
     EXPECT_FALSE(l.exitOnMouse);
