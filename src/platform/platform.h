@@ -115,20 +115,6 @@ bool registerWindowClass(const char* className, WindowProcedure procedure);
 // Forgets the class; its windows must be destroyed first. False when it is not registered.
 bool unregisterWindowClass(const char* className);
 
-// Switches the display to width x height at bits per pixel. False when the display can't
-// offer that mode; nothing is changed then. True without a change when the display shows that
-// size already. A backend that can't switch modes answers only that: true when the size is
-// already shown, false otherwise (always false without a display, and where displayModesFixed
-// says the show fills the screen at its own size anyway), and never changes anything.
-bool changeDisplayMode(int width, int height, int bits);
-// Returns the display to the mode it had before the first successful change; nothing when no
-// change was made (always so where modes can't be switched).
-void restoreDisplayMode();
-// True where no program can change the display's mode but a full-screen window fills its
-// output at the output's own size (Wayland): the show then runs full screen at that size
-// without asking. changeDisplayMode is false there.
-bool displayModesFixed();
-
 // While the full-screen show runs on the primary monitor (its window, show, at the top-left of
 // the primary's changed mode), every other monitor shows black: the pointer moving over one
 // reaches show as a kMsgMouseMove in show's client coordinates, a click there as a kMsgClose,
@@ -157,30 +143,6 @@ bool destroyWindow(WindowHandle window);
 DeviceContext getDeviceContext(WindowHandle window);
 // False when dc is not the window's.
 bool releaseDeviceContext(WindowHandle window, DeviceContext dc);
-
-struct PixelFormatRequest {
-  int colorBits = 32;
-  int depthBits = 16;
-  bool doubleBuffer = true;
-};
-// Returns a 1-based index of a format that meets the request, or 0 when there is none.
-int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request);
-// Gives the surface the format choosePixelFormat returned, once per window; false on failure.
-bool setPixelFormat(DeviceContext dc, int format);
-
-// False when the display offers OpenGL to no window at all (an X server without GLX, a
-// Windows display with no pixel format that supports OpenGL), whatever the window.
-bool openGlAvailable();
-
-// A GL context for a surface whose pixel format is set; 0 on failure.
-RenderContext createRenderContext(DeviceContext dc);
-// Makes rc current on this thread, false on failure; makeCurrent(0, 0) detaches the current
-// context.
-bool makeCurrent(DeviceContext dc, RenderContext rc);
-// Deletes a context, which callers detach first (makeCurrent(0, 0)); false on failure.
-bool deleteRenderContext(RenderContext rc);
-// Shows the frame drawn into the back buffer; false when the surface can't present it.
-bool swapBuffers(DeviceContext dc);
 
 // Shows the window, brings it to the front and gives it the keyboard focus.
 void showWindow(WindowHandle window);
@@ -222,8 +184,53 @@ void postQuitMessage(int code);
 // showing once shows it, on every backend.
 void showCursor(bool visible);
 
-// While a window is up the display neither blanks nor powers down; released at exit.
+// While a window is up the display neither blanks nor powers down; released at exit. Where
+// the compositor alone decides when to blank (Wayland: a saver must leave it free to), nothing.
 void holdOffScreenBlanking(bool holdOff);
+
+// ---------------------------------------------------------------------------------------------
+// GL contexts on our windows
+
+struct PixelFormatRequest {
+  int colorBits = 32;
+  int depthBits = 16;
+  bool doubleBuffer = true;
+};
+// Returns a 1-based index of a format that meets the request, or 0 when there is none.
+int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request);
+// Gives the surface the format choosePixelFormat returned, once per window; false on failure.
+bool setPixelFormat(DeviceContext dc, int format);
+
+// False when the display offers OpenGL to no window at all (an X server without GLX, a
+// Windows display with no pixel format that supports OpenGL), whatever the window.
+bool openGlAvailable();
+
+// A GL context for a surface whose pixel format is set; 0 on failure.
+RenderContext createRenderContext(DeviceContext dc);
+// Makes rc current on this thread, false on failure; makeCurrent(0, 0) detaches the current
+// context.
+bool makeCurrent(DeviceContext dc, RenderContext rc);
+// Deletes a context, which callers detach first (makeCurrent(0, 0)); false on failure.
+bool deleteRenderContext(RenderContext rc);
+// Shows the frame drawn into the back buffer; false when the surface can't present it.
+bool swapBuffers(DeviceContext dc);
+
+// ---------------------------------------------------------------------------------------------
+// The display mode
+
+// Switches the display to width x height at bits per pixel. False when the display can't
+// offer that mode; nothing is changed then. True without a change when the display shows that
+// size already. A backend that can't switch modes answers only that: true when the size is
+// already shown, false otherwise (always false without a display, and where displayModesFixed
+// says the show fills the screen at its own size anyway), and never changes anything.
+bool changeDisplayMode(int width, int height, int bits);
+// Returns the display to the mode it had before the first successful change; nothing when no
+// change was made (always so where modes can't be switched).
+void restoreDisplayMode();
+// True where no program can change the display's mode but a full-screen window fills its
+// output at the output's own size (Wayland): the show then runs full screen at that size
+// without asking. changeDisplayMode is false there.
+bool displayModesFixed();
 
 // ---------------------------------------------------------------------------------------------
 // Message boxes: a modal box on the display when there is one; the text always goes to

@@ -26,6 +26,9 @@ struct BackendTraits {
   bool openGl;  // makes GL contexts on its windows
   // Sees the desktop's window and other programs' windows (the headless one sees none).
   bool seesForeignWindows;
+  // The test side can put the pointer on a window's own pixels and see the cursor there (not in
+  // sway, which reports a floating window's place a few pixels off).
+  bool placesPointer;
 };
 
 extern const BackendTraits kBackend;

@@ -3,7 +3,8 @@
 
 namespace contract {
 
-const BackendTraits kBackend = {"null", false, false, false, true, true, 1, false, false, false, false};
+const BackendTraits kBackend = {"null", false, false, false, true, true, 1, false, false, false, false,
+                                false};
 
 bool prepareBackend(const std::string&) { return true; }
 

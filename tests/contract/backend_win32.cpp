@@ -12,7 +12,8 @@
 
 namespace contract {
 
-const BackendTraits kBackend = {"win32", true, true, true, false, false, 16, true, true, true, true};
+const BackendTraits kBackend = {"win32", true, true, true, false, false, 16, true, true, true, true,
+                                true};
 
 bool prepareBackend(const std::string&) {
   // The store is the user's registry hive; the window system is the one Wine connects to.

@@ -331,6 +331,7 @@ TEST_F(PlatformContractTest, KeysArriveAsVirtualKeyCodes) {
 
 TEST_F(PlatformContractTest, CursorVisibilityIsASwitchNotACount) {
   if (!kBackend.windows) GTEST_SKIP() << "no windows on " << kBackend.name;
+  if (!kBackend.placesPointer) GTEST_SKIP() << "the pointer can't be aimed on " << kBackend.name;
   const platform::WindowHandle window = openShownWindow("ContractCursor");
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(contract::cursorShownOver(window));
@@ -353,6 +354,7 @@ TEST_F(PlatformContractTest, CursorVisibilityIsASwitchNotACount) {
 
 TEST_F(PlatformContractTest, PointerMovesArriveInClientCoordinates) {
   if (!kBackend.windows) GTEST_SKIP() << "no windows on " << kBackend.name;
+  if (!kBackend.placesPointer) GTEST_SKIP() << "the pointer can't be aimed on " << kBackend.name;
   const platform::WindowHandle window = openShownWindow("ContractPointer");
   ASSERT_NE(window, 0u);
   const std::pair<int, int> points[] = {{10, 20}, {30, 5}, {3, 28}, {25, 25}};  // inside any frame

@@ -124,7 +124,9 @@ class NestedOutputTest(wayland_session.WaylandTestCase):
         self.session.remove_output(second)
         self.session.wait_for_picture(city_shown)
         self.assertTrue(saver.alive())
-        self.session.keys.tap("a")
+        # The mouse still ends it (sway may leave the keyboard with the output that went).
+        for _ in range(4):
+            self.session.pointer.move(30, 0)
         self.assertEqual(saver.wait(), 0)
 
 

@@ -1,5 +1,7 @@
 // The headless backend: no display, no windows and no pictures, but real time, a real message
-// queue for quit requests, and a settings store held in memory. Benchmarks link it.
+// queue for quit requests, and a settings store held in memory. The core tests and benchmarks
+// link it. Every platform function is here, in platform.h's order under its headings: a new
+// backend starts from a copy of this file.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,15 +27,14 @@ std::map<std::string, MemoryKey> store;
 
 }  // namespace
 
+// ---- Windows and messages: no window can be made here, but quit requests queue up.
+
 bool registerWindowClass(const char* className, WindowProcedure procedure) {
   return className && procedure && classes.insert(className).second;
 }
 bool unregisterWindowClass(const char* className) {
   return className && classes.erase(className) == 1;
 }
-bool changeDisplayMode(int, int, int) { return false; }
-void restoreDisplayMode() {}
-bool displayModesFixed() { return false; }
 void coverOtherMonitors(WindowHandle) {}
 void uncoverOtherMonitors() {}
 void adjustWindowRect(WindowStyle, int&, int&) {}
@@ -41,19 +42,12 @@ WindowHandle createWindow(const char*, const char*, WindowStyle, int, int, Windo
 bool destroyWindow(WindowHandle) { return false; }
 DeviceContext getDeviceContext(WindowHandle) { return 0; }
 bool releaseDeviceContext(WindowHandle, DeviceContext) { return false; }
-int choosePixelFormat(DeviceContext, const PixelFormatRequest&) { return 0; }
-bool setPixelFormat(DeviceContext, int) { return false; }
-RenderContext createRenderContext(DeviceContext) { return 0; }
-bool makeCurrent(DeviceContext, RenderContext) { return false; }
-bool deleteRenderContext(RenderContext) { return false; }
-bool swapBuffers(DeviceContext) { return false; }
 void showWindow(WindowHandle) {}
 void setWindowTitle(WindowHandle, const char*) {}
 bool reachesOtherWindows() { return false; }
 WindowHandle desktopWindow() { return 0; }
 bool getClientSize(WindowHandle, int&, int&) { return false; }
 HostWindowState hostWindowState(WindowHandle) { return HostWindowState::Gone; }
-bool openGlAvailable() { return false; }
 
 bool peekMessage(Message& message) {
   if (queue.empty()) return false;
@@ -72,6 +66,24 @@ void postQuitMessage(int code) {
 
 void showCursor(bool) {}
 void holdOffScreenBlanking(bool) {}
+
+// ---- GL contexts: no OpenGL without a display.
+
+int choosePixelFormat(DeviceContext, const PixelFormatRequest&) { return 0; }
+bool setPixelFormat(DeviceContext, int) { return false; }
+bool openGlAvailable() { return false; }
+RenderContext createRenderContext(DeviceContext) { return 0; }
+bool makeCurrent(DeviceContext, RenderContext) { return false; }
+bool deleteRenderContext(RenderContext) { return false; }
+bool swapBuffers(DeviceContext) { return false; }
+
+// ---- The display mode: none to change.
+
+bool changeDisplayMode(int, int, int) { return false; }
+void restoreDisplayMode() {}
+bool displayModesFixed() { return false; }
+
+// ---- Message boxes and dialogs: the text on standard error, nobody to answer.
 
 MessageBoxResult messageBox(const char* text, const char* caption, MessageBoxButtons buttons,
                             MessageBoxIcon) {
@@ -100,6 +112,8 @@ int getDialogItemText(DialogHandle, int, char* text, int capacity) {
 }
 char decimalSeparator() { return '.'; }
 
+// ---- The settings store: held in memory for the life of the process.
+
 StoreKey openStoreKey(const char* keyPath) {
   auto found = store.find(keyPath);
   return found == store.end() ? 0 : reinterpret_cast<StoreKey>(&found->second);
@@ -124,6 +138,8 @@ bool closeStoreKey(StoreKey) { return true; }
 const char* storeErrorText() { return ""; }
 const char* storeNoticeText() { return ""; }
 
+// ---- Pictures and glyphs: none decoded, none rasterised.
+
 Picture* loadPicture(const char*) { return nullptr; }
 void getPictureSize(const Picture*, int& width, int& height) { width = height = 0; }
 void releasePicture(Picture*) {}
@@ -132,6 +148,8 @@ void renderPicture(const Picture*, Bitmap*) {}
 void deleteBitmap(Bitmap*) {}
 
 bool rasterizeGlyphs(const char*, bool, int, int, int, std::vector<GlyphBitmap>&) { return false; }
+
+// ---- Process and time: real time and sleep.
 
 std::uint32_t tickCount() {
   using namespace std::chrono;

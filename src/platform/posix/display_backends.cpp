@@ -71,7 +71,8 @@ bool unregisterWindowClass(const char* className) {
 void adjustWindowRect(WindowStyle style, int& width, int& height) {
   chosen->adjustWindowRect(style, width, height);
 }
-WindowHandle createWindow(const char* className, const char* title, WindowStyle style, int width, int height, WindowHandle parent) {
+WindowHandle createWindow(const char* className, const char* title, WindowStyle style, int width,
+                          int height, WindowHandle parent) {
   return chosen->createWindow(className, title, style, width, height, parent);
 }
 bool destroyWindow(WindowHandle window) { return chosen->destroyWindow(window); }
@@ -91,7 +92,8 @@ bool getClientSize(WindowHandle window, int& width, int& height) {
 HostWindowState hostWindowState(WindowHandle window) { return chosen->hostWindowState(window); }
 bool peekMessage(Message& message) { return chosen->peekMessage(message); }
 void dispatchMessage(const Message& message) { chosen->dispatchMessage(message); }
-std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::uintptr_t wParam, std::intptr_t lParam) {
+std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned kind, std::uintptr_t wParam,
+                                     std::intptr_t lParam) {
   return chosen->defaultWindowProcedure(window, kind, wParam, lParam);
 }
 void postQuitMessage(int code) { chosen->postQuitMessage(code); }

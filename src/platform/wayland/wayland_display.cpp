@@ -74,6 +74,8 @@ void onGlobal(void*, wl_registry* registry, std::uint32_t name, const char* inte
              !state.layerShell) {
     state.layerShell = static_cast<zwlr_layer_shell_v1*>(
         wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, version < 4 ? version : 4));
+  } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !state.shm) {
+    state.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !state.seat) {
     state.seat = static_cast<wl_seat*>(
         wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));

@@ -248,6 +248,7 @@ bool swapBuffers(DeviceContext dc) {
   }
   askForFrame(static_cast<WindowHandle>(dc));
   const bool ok = eglSwapBuffers(state.eglDisplay, first.eglSurface);
+  first.presented = true;
   wl_display_flush(state.connection);
   return ok;
 }

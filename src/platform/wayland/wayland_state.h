@@ -20,6 +20,7 @@ struct xdg_toplevel;
 struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
 struct wl_egl_window;
+struct wl_cursor_theme;
 
 namespace platform::wayland {
 
@@ -42,6 +43,7 @@ struct SurfaceRecord {
   EGLSurface eglSurface = EGL_NO_SURFACE;
   int width = 0, height = 0;     // the size the compositor gave (0 until the first configure)
   bool configured = false;
+  bool presented = false;        // a frame has been committed: the compositor shows the surface
   wl_callback* frame = nullptr;  // the frame callback asked for with the last swap
   std::uint32_t frameAskedAt = 0;  // when (tickCount) it was asked for
 };
@@ -70,6 +72,7 @@ struct WaylandState {
   xdg_wm_base* wmBase = nullptr;
   zwlr_layer_shell_v1* layerShell = nullptr;
   wl_seat* seat = nullptr;
+  wl_shm* shm = nullptr;
   std::vector<OutputRecord> outputs;
 
   // Windows, the message queue and the pointer (wayland_window.cpp).
@@ -83,6 +86,8 @@ struct WaylandState {
   wl_surface* pointerSurface = nullptr;
   int pointerX = 0, pointerY = 0;  // in the coordinates of the surface the pointer is over
   bool cursorHidden = false;
+  wl_cursor_theme* cursorTheme = nullptr;  // the arrow shown over our surfaces, loaded on use
+  wl_surface* cursorSurface = nullptr;
   bool connectionLost = false;
 
   // The keyboard (wayland_keys.cpp): keys arrive as evdev codes on the focused surface.

@@ -3,9 +3,13 @@
 // output; the compositor's events become the messages the saver's window procedure expects.
 // Nothing here can see another program's windows: there are no child windows and no desktop.
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-cursor.h>
 #include <wayland-egl.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/posix/termination_signals.h"
@@ -49,6 +53,8 @@ void sizeChanged(WindowHandle handle, SurfaceRecord& surface, int width, int hei
     generate(handle, kMsgSize, 0, packSize(width, height));
   }
 }
+
+void presentBlack(SurfaceRecord& s);
 
 // --- xdg toplevels
 
@@ -94,6 +100,9 @@ void onLayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t se
   if (!surface) return;
   surface->configured = true;
   sizeChanged(handle, *surface, static_cast<int>(width), static_cast<int>(height));
+  // A surface for an output added while the window shows: black until the next swap.
+  const WindowRecord* record = recordOf(handle);
+  if (record && record->shown && !surface->presented) presentBlack(*surface);
 }
 void removeSurface(WindowHandle handle, wl_surface* gone);
 void onLayerClosed(void* data, zwlr_layer_surface_v1*) {
@@ -167,6 +176,31 @@ void removeSurface(WindowHandle handle, wl_surface* gone) {
   }
 }
 
+void onBufferRelease(void*, wl_buffer* buffer) { wl_buffer_destroy(buffer); }
+const wl_buffer_listener kBufferListener = {onBufferRelease};
+
+// Commits a black frame of the surface's size: a surface shows only once a frame is committed
+// to it, and a window is to show (and take the keyboard) when shown, before its first drawing.
+void presentBlack(SurfaceRecord& s) {
+  if (!waylandState.shm || s.width <= 0 || s.height <= 0) return;
+  const int stride = s.width * 4;
+  const int size = stride * s.height;
+  const int fd = memfd_create("vantorel-black", MFD_CLOEXEC);
+  if (fd < 0) return;
+  if (ftruncate(fd, size) == 0) {  // a new file reads as zeros: black
+    wl_shm_pool* pool = wl_shm_create_pool(waylandState.shm, fd, size);
+    wl_buffer* buffer =
+        wl_shm_pool_create_buffer(pool, 0, s.width, s.height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    wl_buffer_add_listener(buffer, &kBufferListener, nullptr);
+    wl_surface_attach(s.surface, buffer, 0, 0);
+    wl_surface_damage(s.surface, 0, 0, s.width, s.height);
+    wl_surface_commit(s.surface);
+    s.presented = true;
+  }
+  close(fd);
+}
+
 // Waits for the compositor's first configure of every surface of the window: nothing may be
 // drawn before it. False when the connection fails first.
 bool awaitConfigure(WindowHandle handle) {
@@ -182,24 +216,52 @@ bool awaitConfigure(WindowHandle handle) {
 
 // --- the pointer
 
-void onPointerEnter(void*, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface,
+// The pixel a position falls in: surfaces may sit at fractional places in the layout.
+int pixelOf(wl_fixed_t position) { return static_cast<int>(std::lround(wl_fixed_to_double(position))); }
+
+// Shows the arrow over the surface the pointer is on, or nothing; a client sets the pointer's
+// image itself, each time the pointer enters one of its surfaces.
+void applyCursor() {
+  WaylandState& state = waylandState;
+  if (!state.pointer || !state.pointerSurface) return;
+  if (state.cursorHidden) {
+    wl_pointer_set_cursor(state.pointer, state.pointerEnterSerial, nullptr, 0, 0);
+    return;
+  }
+  if (!state.cursorTheme && state.shm) state.cursorTheme = wl_cursor_theme_load(nullptr, 24, state.shm);
+  wl_cursor* arrow = state.cursorTheme ? wl_cursor_theme_get_cursor(state.cursorTheme, "left_ptr")
+                                       : nullptr;
+  if (!arrow || arrow->image_count == 0) return;
+  wl_cursor_image* image = arrow->images[0];
+  if (!state.cursorSurface) state.cursorSurface = wl_compositor_create_surface(state.compositor);
+  wl_surface_attach(state.cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
+  wl_surface_damage(state.cursorSurface, 0, 0, static_cast<std::int32_t>(image->width),
+                    static_cast<std::int32_t>(image->height));
+  wl_surface_commit(state.cursorSurface);
+  wl_pointer_set_cursor(state.pointer, state.pointerEnterSerial, state.cursorSurface,
+                        static_cast<std::int32_t>(image->hotspot_x),
+                        static_cast<std::int32_t>(image->hotspot_y));
+}
+
+void onPointerEnter(void*, wl_pointer*, std::uint32_t serial, wl_surface* surface,
                     wl_fixed_t x, wl_fixed_t y) {
   WaylandState& state = waylandState;
   state.pointerSurface = surface;
   state.pointerEnterSerial = serial;
-  state.pointerX = wl_fixed_to_int(x);
-  state.pointerY = wl_fixed_to_int(y);
-  if (state.cursorHidden) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+  state.pointerX = pixelOf(x);
+  state.pointerY = pixelOf(y);
+  applyCursor();
 }
 void onPointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface* surface) {
   if (waylandState.pointerSurface == surface) waylandState.pointerSurface = nullptr;
 }
 void onPointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
   WaylandState& state = waylandState;
-  state.pointerX = wl_fixed_to_int(x);
-  state.pointerY = wl_fixed_to_int(y);
+  state.pointerX = pixelOf(x);
+  state.pointerY = pixelOf(y);
   const WindowHandle window = windowOf(state.pointerSurface);
   if (window) generate(window, kMsgMouseMove, 0, packSize(state.pointerX, state.pointerY));
+  fprintf(stderr, "DEBUG move %d %d\n", state.pointerX, state.pointerY);
 }
 void onPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t,
                      std::uint32_t buttonState) {
@@ -400,9 +462,14 @@ bool releaseDeviceContext(WindowHandle window, DeviceContext dc) {
   return recordOf(window) && dc == static_cast<DeviceContext>(window);
 }
 
-// A surface shows once a frame is committed to it: the first swap maps the window.
+// A surface shows once a frame is committed to it: until the first swap, a black one.
 void showWindow(WindowHandle window) {
-  if (WindowRecord* record = recordOf(window)) record->shown = true;
+  WindowRecord* record = recordOf(window);
+  if (!record) return;
+  record->shown = true;
+  for (SurfaceRecord& s : record->surfaces)
+    if (!s.presented) presentBlack(s);
+  wl_display_flush(waylandState.connection);
 }
 
 void setWindowTitle(WindowHandle window, const char* title) {
@@ -464,12 +531,9 @@ void postQuitMessage(int code) {
 }
 
 void showCursor(bool visible) {
-  WaylandState& state = waylandState;
-  state.cursorHidden = !visible;
-  // Hidden at once over our surface; shown again, the compositor's own cursor comes back when
-  // the pointer next enters a surface.
-  if (!visible && state.pointer && state.pointerSurface)
-    wl_pointer_set_cursor(state.pointer, state.pointerEnterSerial, nullptr, 0, 0);
+  waylandState.cursorHidden = !visible;
+  applyCursor();
+  wl_display_flush(waylandState.connection);
 }
 
 // The compositor decides when to blank; a saver must leave it free to blank later.

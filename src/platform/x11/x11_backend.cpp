@@ -9,9 +9,14 @@ extern const posix::DisplayBackend kDisplayBackend;
 const posix::DisplayBackend kDisplayBackend = {
     "x11", connect, claimErrorHandlers,
     // Windows, messages, the cursor and the covers over other monitors
-    registerWindowClass, unregisterWindowClass, adjustWindowRect, createWindow, destroyWindow, getDeviceContext, releaseDeviceContext, showWindow, setWindowTitle, reachesOtherWindows, desktopWindow, getClientSize, hostWindowState, peekMessage, dispatchMessage, defaultWindowProcedure, postQuitMessage, showCursor, holdOffScreenBlanking, coverOtherMonitors, uncoverOtherMonitors,
+    registerWindowClass, unregisterWindowClass, adjustWindowRect, createWindow, destroyWindow,
+    getDeviceContext, releaseDeviceContext, showWindow, setWindowTitle, reachesOtherWindows,
+    desktopWindow, getClientSize, hostWindowState, peekMessage, dispatchMessage,
+    defaultWindowProcedure, postQuitMessage, showCursor, holdOffScreenBlanking,
+    coverOtherMonitors, uncoverOtherMonitors,
     // GL contexts
-    openGlAvailable, choosePixelFormat, setPixelFormat, createRenderContext, makeCurrent, deleteRenderContext, swapBuffers,
+    openGlAvailable, choosePixelFormat, setPixelFormat, createRenderContext, makeCurrent,
+    deleteRenderContext, swapBuffers,
     // The display mode
     changeDisplayMode, restoreDisplayMode, displayModesFixed,
 };
