@@ -2,6 +2,7 @@
 // side of the test can do for it (start a display, press a key as a user would).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,12 @@ bool movePointer(platform::WindowHandle window, int x, int y);
 // it is answered. Ok also confirms a dialog with its default button, OK. The thread ends once
 // the box has gone, or after a minute without one.
 std::thread answerBox(const char* caption, platform::MessageBoxResult answer);
+
+// What the sides of the windowing backends share (backend_shared.cpp): answerOnce, run on a
+// thread of its own, looks for the box and answers it, true when it was up. It is run again
+// while the box stays (an answer that comes while the box is still starting can be lost), until
+// the box has gone, or a minute has passed without one.
+std::thread answerUntilGone(std::function<bool()> answerOnce);
 
 // Clears the current GL context's back buffer to the colour and reads its lower left pixel
 // back as red, green, blue; false without GL.

@@ -155,31 +155,13 @@ bool cursorShownOver(platform::WindowHandle) { return false; }
 std::thread answerBox(const char* caption, platform::MessageBoxResult answer) {
   const std::string title = caption;
   const char* key = answer == platform::MessageBoxResult::No ? "Escape" : "Return";
-  return std::thread([title, key] {
-    const auto deadline = Clock::now() + std::chrono::minutes(1);
-    bool seen = false;
-    while (Clock::now() < deadline) {
-      int x = 0, y = 0, width = 0, height = 0;
-      if (!windowRect(title, x, y, width, height)) {
-        if (seen) return;
-        usleep(50000);
-        continue;
-      }
-      seen = true;
-      outputOf("swaymsg '[title=\"^" + title + "$\"] focus' >/dev/null");
-      input.send(std::string("tap ") + key);
-      usleep(200000);
-    }
+  return answerUntilGone([title, key] {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!windowRect(title, x, y, width, height)) return false;
+    outputOf("swaymsg '[title=\"^" + title + "$\"] focus' >/dev/null");
+    input.send(std::string("tap ") + key);
+    return true;
   });
-}
-
-bool clearAndReadBack(const float colour[3], unsigned char pixel[3]) {
-  glClearColor(colour[0], colour[1], colour[2], 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
-  return glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace contract

@@ -89,30 +89,12 @@ std::thread answerBox(const char* caption, platform::MessageBoxResult answer) {
   const int button = answer == platform::MessageBoxResult::Yes  ? IDYES
                      : answer == platform::MessageBoxResult::No ? IDNO
                                                                 : IDOK;
-  return std::thread([title, button] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    bool seen = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const HWND box = FindWindowA("#32770", title.c_str());
-      if (!box) {
-        if (seen) return;
-        Sleep(50);
-        continue;
-      }
-      seen = true;
-      if (const HWND control = GetDlgItem(box, button)) PostMessageA(control, BM_CLICK, 0, 0);
-      Sleep(200);
-    }
+  return answerUntilGone([title, button] {
+    const HWND box = FindWindowA("#32770", title.c_str());
+    if (!box) return false;
+    if (const HWND control = GetDlgItem(box, button)) PostMessageA(control, BM_CLICK, 0, 0);
+    return true;
   });
-}
-
-bool clearAndReadBack(const float colour[3], unsigned char pixel[3]) {
-  glClearColor(colour[0], colour[1], colour[2], 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
-  return glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace contract

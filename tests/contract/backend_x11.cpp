@@ -99,30 +99,12 @@ std::string boxTitled(const std::string& caption) {
 std::thread answerBox(const char* caption, platform::MessageBoxResult answer) {
   const std::string title = caption;
   const char* key = answer == platform::MessageBoxResult::No ? "Escape" : "Return";
-  return std::thread([title, key] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    bool seen = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string box = boxTitled(title);
-      if (box.empty()) {
-        if (seen) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        continue;
-      }
-      seen = true;
-      outputOf("xdotool windowfocus " + box + " key " + key + " 2>/dev/null");
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+  return answerUntilGone([title, key] {
+    const std::string box = boxTitled(title);
+    if (box.empty()) return false;
+    outputOf("xdotool windowfocus " + box + " key " + key + " 2>/dev/null");
+    return true;
   });
-}
-
-bool clearAndReadBack(const float colour[3], unsigned char pixel[3]) {
-  glClearColor(colour[0], colour[1], colour[2], 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
-  return glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace contract

@@ -56,6 +56,20 @@ struct DisplayBackend {
   bool (*displayModesFixed)();
 };
 
+// The table of the display backend whose functions (display_backend_functions.inc) are
+// declared in the namespace where this is written, named name.
+#define VANTOREL_DISPLAY_BACKEND_TABLE(name)                                                    \
+  {                                                                                             \
+    name, connect, claimErrorHandlers, registerWindowClass, unregisterWindowClass,              \
+        adjustWindowRect, createWindow, destroyWindow, getDeviceContext, releaseDeviceContext,  \
+        showWindow, setWindowTitle, reachesOtherWindows, desktopWindow, getClientSize,          \
+        hostWindowState, peekMessage, dispatchMessage, defaultWindowProcedure, postQuitMessage, \
+        showCursor, holdOffScreenBlanking, coverOtherMonitors, uncoverOtherMonitors,            \
+        openGlAvailable, choosePixelFormat, setPixelFormat, createRenderContext, makeCurrent,   \
+        deleteRenderContext, swapBuffers, changeDisplayMode, restoreDisplayMode,                \
+        displayModesFixed                                                                       \
+  }
+
 // The backend this run uses: chosen once by prepareProcess, X11 until then.
 const DisplayBackend& chosenDisplayBackend();
 

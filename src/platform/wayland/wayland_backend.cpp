@@ -5,19 +5,6 @@
 namespace platform::wayland {
 
 extern const posix::DisplayBackend kDisplayBackend;
-const posix::DisplayBackend kDisplayBackend = {
-    "wayland", connect, claimErrorHandlers,
-    // Windows, messages, the cursor and the covers over other monitors
-    registerWindowClass, unregisterWindowClass, adjustWindowRect, createWindow, destroyWindow,
-    getDeviceContext, releaseDeviceContext, showWindow, setWindowTitle, reachesOtherWindows,
-    desktopWindow, getClientSize, hostWindowState, peekMessage, dispatchMessage,
-    defaultWindowProcedure, postQuitMessage, showCursor, holdOffScreenBlanking,
-    coverOtherMonitors, uncoverOtherMonitors,
-    // GL contexts
-    openGlAvailable, choosePixelFormat, setPixelFormat, createRenderContext, makeCurrent,
-    deleteRenderContext, swapBuffers,
-    // The display mode
-    changeDisplayMode, restoreDisplayMode, displayModesFixed,
-};
+const posix::DisplayBackend kDisplayBackend = VANTOREL_DISPLAY_BACKEND_TABLE("wayland");
 
 }  // namespace platform::wayland
