@@ -44,6 +44,7 @@ struct SurfaceRecord {
   int width = 0, height = 0;     // the size the compositor gave (0 until the first configure)
   bool configured = false;
   bool presented = false;        // a frame has been committed: the compositor shows the surface
+  wl_buffer* blackFrame = nullptr;  // the black frame shown before the first drawing, until released
   wl_callback* frame = nullptr;  // the frame callback asked for with the last swap
   std::uint32_t frameAskedAt = 0;  // when (tickCount) it was asked for
 };

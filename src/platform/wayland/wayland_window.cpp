@@ -147,6 +147,7 @@ SurfaceRecord makeToplevel(const WindowRecord& record) {
 void destroySurface(SurfaceRecord& s) {
   destroyEglSurface(s);
   if (s.frame) wl_callback_destroy(s.frame);
+  if (s.blackFrame) wl_buffer_destroy(s.blackFrame);
   if (s.layerSurface) zwlr_layer_surface_v1_destroy(s.layerSurface);
   if (s.toplevel) xdg_toplevel_destroy(s.toplevel);
   if (s.xdgSurface) xdg_surface_destroy(s.xdgSurface);
@@ -176,7 +177,11 @@ void removeSurface(WindowHandle handle, wl_surface* gone) {
   }
 }
 
-void onBufferRelease(void*, wl_buffer* buffer) { wl_buffer_destroy(buffer); }
+void onBufferRelease(void* data, wl_buffer* buffer) {
+  if (SurfaceRecord* surface = surfaceRecord(static_cast<wl_surface*>(data)))
+    if (surface->blackFrame == buffer) surface->blackFrame = nullptr;
+  wl_buffer_destroy(buffer);
+}
 const wl_buffer_listener kBufferListener = {onBufferRelease};
 
 // Commits a black frame of the surface's size: a surface shows only once a frame is committed
@@ -192,7 +197,9 @@ void presentBlack(SurfaceRecord& s) {
     wl_buffer* buffer =
         wl_shm_pool_create_buffer(pool, 0, s.width, s.height, stride, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
-    wl_buffer_add_listener(buffer, &kBufferListener, nullptr);
+    if (s.blackFrame) wl_buffer_destroy(s.blackFrame);
+    s.blackFrame = buffer;
+    wl_buffer_add_listener(buffer, &kBufferListener, s.surface);
     wl_surface_attach(s.surface, buffer, 0, 0);
     wl_surface_damage(s.surface, 0, 0, s.width, s.height);
     wl_surface_commit(s.surface);
@@ -449,7 +456,9 @@ bool destroyWindow(WindowHandle window) {
   if (waylandState.currentWindow == window) waylandState.currentWindow = 0;
   for (SurfaceRecord& s : record->surfaces) destroySurface(s);
   waylandState.windows.erase(window);
-  wl_display_flush(waylandState.connection);
+  // Events already sent about the surfaces hold them until they are read: read them now, so
+  // that nothing of the window outlives it.
+  wl_display_roundtrip(waylandState.connection);
   return true;
 }
 
