@@ -30,6 +30,9 @@ struct BackendTraits {
   // The test side can put the pointer on a window's own pixels and see the cursor there (not in
   // sway, which reports a floating window's place a few pixels off).
   bool placesPointer;
+  // The test side's key press is one the window system's own repeat applies to: a held key
+  // repeats (X11 repeats no sent event, Wine none the test can hold).
+  bool holdsKeys;
 };
 
 extern const BackendTraits kBackend;

@@ -4,7 +4,7 @@
 namespace contract {
 
 const BackendTraits kBackend = {"null", false, false, false, true, true, 1, false, false, false, false,
-                                false};
+                                false, false};
 
 bool prepareBackend(const std::string&) { return true; }
 

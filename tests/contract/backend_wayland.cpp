@@ -21,7 +21,7 @@
 namespace contract {
 
 const BackendTraits kBackend = {"wayland", true, true, true, true, true, 1, true, true, true,
-                                false, false};
+                                false, false, true};
 
 namespace {
 

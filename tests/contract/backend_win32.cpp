@@ -13,7 +13,7 @@
 namespace contract {
 
 const BackendTraits kBackend = {"win32", true, true, true, false, false, 16, true, true, true, true,
-                                true};
+                                true, false};
 
 bool prepareBackend(const std::string&) {
   // The store is the user's registry hive; the window system is the one Wine connects to.

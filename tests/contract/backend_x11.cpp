@@ -15,7 +15,8 @@
 
 namespace contract {
 
-const BackendTraits kBackend = {"x11", true, true, true, true, true, 1, true, true, true, true, true};
+const BackendTraits kBackend = {"x11", true, true, true, true, true, 1, true, true, true, true, true,
+                                false};
 
 bool prepareBackend(const std::string& scratchFolder) {
   setenv("XDG_CONFIG_HOME", scratchFolder.c_str(), 1);

@@ -329,6 +329,27 @@ TEST_F(PlatformContractTest, KeysArriveAsVirtualKeyCodes) {
   platform::unregisterWindowClass("ContractKeys");
 }
 
+// A key held down sends its key-down again and again, as a Windows keyboard does (a held arrow
+// keeps flying plane 0, a held Ctrl keeps switching the autopilots), and one key-up at the end.
+TEST_F(PlatformContractTest, AHeldKeyRepeatsItsKeyDown) {
+  if (!kBackend.holdsKeys) GTEST_SKIP() << "the test can't hold a key on " << kBackend.name;
+  const platform::WindowHandle window = openShownWindow("ContractRepeat");
+  ASSERT_NE(window, 0u);
+  for (const char* key : {"Up", "Control_L"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(contract::pressKey(window, key, true, contract::Held::Nothing));
+    int downs = 0;
+    platform::Message message;
+    // The first repeat comes after the system's delay (about half a second), then many a second.
+    while (downs < 3 && nextMessage(window, platform::kMsgKeyDown, message)) ++downs;
+    ASSERT_TRUE(contract::pressKey(window, key, false, contract::Held::Nothing));
+    EXPECT_GE(downs, 3);
+    EXPECT_TRUE(nextMessage(window, platform::kMsgKeyUp, message));
+  }
+  EXPECT_TRUE(platform::destroyWindow(window));
+  platform::unregisterWindowClass("ContractRepeat");
+}
+
 TEST_F(PlatformContractTest, CursorVisibilityIsASwitchNotACount) {
   if (!kBackend.windows) GTEST_SKIP() << "no windows on " << kBackend.name;
   if (!kBackend.placesPointer) GTEST_SKIP() << "the pointer can't be aimed on " << kBackend.name;

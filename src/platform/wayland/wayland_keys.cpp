@@ -70,8 +70,9 @@ void onKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code
   const bool down = keyState == WL_KEYBOARD_KEY_STATE_PRESSED;
   Message message;
   if (keyMessage(code, down, message)) state.generated.push_back(message);
-  if (down && state.keymap && state.repeatRate > 0 &&
-      xkb_keymap_key_repeats(state.keymap, code + 8)) {
+  // Every held key repeats, modifiers too (the keymap marks those as not repeating), as a
+  // Windows keyboard repeats them: a held Ctrl keeps switching the autopilots.
+  if (down && state.keymap && state.repeatRate > 0) {
     state.heldKey = code;
     state.nextRepeatTick = tickCount() + static_cast<std::uint32_t>(state.repeatDelay);
   } else if (!down && state.heldKey == code) {
