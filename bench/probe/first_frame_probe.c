@@ -1,11 +1,12 @@
-/* Preloaded into a saver program by the start-up benchmark and the first-frame test: at the
-   program's first buffer swap it writes the monotonic time, in nanoseconds, to the file named
+/* Preloaded into a saver program by the start-up benchmark and the first-frame tests: at the
+   program's first buffer swap (GLX on X11, EGL on Wayland) it writes the monotonic time, in nanoseconds, to the file named
    by VANTOREL_FIRST_FRAME_FILE and ends the process, so nothing after the first frame is
    timed. With VANTOREL_FIRST_FRAME_PIXELS set it first writes the frame's pixels there, as a
    binary PPM (top row first), read from the back buffer the swap is about to show. With
    VANTOREL_FIXED_TIME set, time() answers that many seconds, so the scene, which is seeded
    with the time, is the same on every start. */
 #define _GNU_SOURCE
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -47,13 +48,8 @@ static void writePixels(const char* path) {
   free(pixels);
 }
 
-void glXSwapBuffers(Display* display, GLXDrawable drawable) {
-  void (*realSwap)(Display*, GLXDrawable) =
-      (void (*)(Display*, GLXDrawable))dlsym(RTLD_NEXT, "glXSwapBuffers");
-  const char* pixelsPath = getenv("VANTOREL_FIRST_FRAME_PIXELS");
-  if (pixelsPath) writePixels(pixelsPath);
-  if (realSwap) realSwap(display, drawable);
-  XSync(display, False); /* the frame has reached the X server */
+/* Writes the time of the first frame and ends the process. */
+static void endAtFirstFrame(void) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   const char* path = getenv("VANTOREL_FIRST_FRAME_FILE");
@@ -63,4 +59,24 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     fclose(out);
   }
   _exit(0);
+}
+
+void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+  void (*realSwap)(Display*, GLXDrawable) =
+      (void (*)(Display*, GLXDrawable))dlsym(RTLD_NEXT, "glXSwapBuffers");
+  const char* pixelsPath = getenv("VANTOREL_FIRST_FRAME_PIXELS");
+  if (pixelsPath) writePixels(pixelsPath);
+  if (realSwap) realSwap(display, drawable);
+  XSync(display, False); /* the frame has reached the X server */
+  endAtFirstFrame();
+}
+
+EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+  EGLBoolean (*realSwap)(EGLDisplay, EGLSurface) =
+      (EGLBoolean(*)(EGLDisplay, EGLSurface))dlsym(RTLD_NEXT, "eglSwapBuffers");
+  const char* pixelsPath = getenv("VANTOREL_FIRST_FRAME_PIXELS");
+  if (pixelsPath) writePixels(pixelsPath);
+  if (realSwap) realSwap(display, surface);
+  endAtFirstFrame();
+  return EGL_TRUE;
 }

@@ -4,6 +4,7 @@ added while it runs too, and ends with 0 on a key, a click or the mouse; swayidl
 idle; the settings dialog opens on Wayland; /p is refused. Each case runs in a private headless
 sway (wayland_session), driven by the tests' own virtual keyboard and pointer."""
 
+import os
 import re
 import subprocess
 import unittest
@@ -16,6 +17,12 @@ from wayland_session import EMPTY_DESKTOP
 def city_shown(shot):
     """Most of the output shows something other than the empty desktop."""
     return shot.count(EMPTY_DESKTOP) < shot.width * shot.height // 10
+
+
+def ppm(path):
+    """A picture's pixels as a binary PPM, through one conversion whatever the file's kind."""
+    return subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+                          check=True, timeout=30).stdout
 
 
 def desktop_shown(shot):
@@ -60,6 +67,29 @@ class WindowsTest(wayland_session.WaylandTestCase):
         self.session.focus(dialog)
         self.session.keys.tap("Escape")
         self.assertEqual(saver.wait(), 0)
+
+
+class FirstFrameTest(wayland_session.WaylandTestCase):
+    """The show's first frame on Wayland is the one X11 draws, pixel for pixel: the same
+    renderer behind EGL as behind GLX (the X11 column's references, test_first_frame.py)."""
+    OUTPUT = (640, 480)
+
+    def test_the_first_frame_is_the_x11_one(self):
+        probe = os.path.join(harness.BIN_DIR, "bench", "libfirst-frame-probe.so")
+        if not os.path.exists(probe):
+            self.skipTest("no first-frame probe in this build (built with the benchmarks)")
+        references = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+        for name in ("vantorel-plain", "vantorel-textured"):
+            with self.subTest(program=name):
+                captured = os.path.join(self.session.home, f"first-frame-{name}.ppm")
+                saver = self.start(name, "/s", env={
+                    "LD_PRELOAD": probe,
+                    "VANTOREL_FIXED_TIME": "1000000000",  # as the references were made
+                    "VANTOREL_FIRST_FRAME_PIXELS": captured,
+                })
+                self.assertEqual(saver.wait(), 0, saver.stderr())
+                reference = os.path.join(references, f"first_frame_{name.split('-')[1]}.png")
+                self.assertEqual(ppm(captured), ppm(reference), f"{captured} differs")
 
 
 class SaverTest(wayland_session.WaylandTestCase):

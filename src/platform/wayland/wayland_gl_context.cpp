@@ -7,6 +7,7 @@
 #include <wayland-egl.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_state.h"
@@ -170,10 +171,27 @@ int choosePixelFormat(DeviceContext dc, const PixelFormatRequest& request) {
                                EGL_BLUE_SIZE, channel,
                                EGL_DEPTH_SIZE, request.depthBits,
                                EGL_NONE};
-  EGLConfig config = nullptr;
+  // EGL lists the deepest colours first (10 bits a channel where offered) and the shallowest
+  // depth buffers: take exactly the colour bits asked for with the deepest depth buffer, as
+  // GLX's choice has them, so that a frame is the same on both.
   EGLint count = 0;
-  if (!eglChooseConfig(egl, attributes, &config, 1, &count) || count == 0) return 0;
-  waylandState.configs.push_back(config);
+  if (!eglChooseConfig(egl, attributes, nullptr, 0, &count) || count == 0) return 0;
+  std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+  if (!eglChooseConfig(egl, attributes, configs.data(), count, &count) || count == 0) return 0;
+  EGLConfig chosen = configs[0];
+  EGLint chosenDepth = -1;
+  for (EGLint i = 0; i < count; ++i) {
+    EGLint red = 0, green = 0, blue = 0, depth = 0;
+    eglGetConfigAttrib(egl, configs[i], EGL_RED_SIZE, &red);
+    eglGetConfigAttrib(egl, configs[i], EGL_GREEN_SIZE, &green);
+    eglGetConfigAttrib(egl, configs[i], EGL_BLUE_SIZE, &blue);
+    eglGetConfigAttrib(egl, configs[i], EGL_DEPTH_SIZE, &depth);
+    if (red == channel && green == channel && blue == channel && depth > chosenDepth) {
+      chosen = configs[i];
+      chosenDepth = depth;
+    }
+  }
+  waylandState.configs.push_back(chosen);
   return static_cast<int>(waylandState.configs.size());
 }
 
