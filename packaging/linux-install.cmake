@@ -38,7 +38,9 @@ set(CPACK_PACKAGE_DESCRIPTION "A small city simulated with rigid-body physics, w
 planes flown by an autopilot. Runs under the xscreensaver daemon (vantorel-plain and
 vantorel-textured are linked into its hack folder, with their settings forms) and
 XSecureLock; run vantorel-add-to-xscreensaver once to add them to your list
-(--remove takes them out again).")
+(--remove takes them out again). On Wayland compositors with layer shell (sway,
+Hyprland, river, labwc, KDE Plasma) --saver covers every output on its own,
+started by an idle daemon such as swayidle.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
