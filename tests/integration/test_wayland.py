@@ -129,7 +129,7 @@ class SaverTest(wayland_session.WaylandTestCase):
             self.session.pointer.move(10, 10)  # 40 pixels at most from where it was
         self.session.keys.tap("Escape")  # and then a key ends it, as it ends on any
         self.assertEqual(saver.wait(), 0)
-        self.assertNotIn("lost the connection", saver.stderr())
+        self.assertEqual(saver.stderr(), "")  # nothing to say: not the moves, no lost connection
 
     def test_swayidle_starts_it_when_the_seat_is_idle(self):
         program = harness.program("vantorel-plain")
