@@ -425,6 +425,47 @@ def region_minima(path, x, y, width, height):
     return region_extremes(path, x, y, width, height, "minima")
 
 
+def green_fraction(path, x, y, width, height):
+    """The share of a screenshot rectangle's pixels that are clearly green."""
+    out = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-fx", "g - r > 0.08 ? 1 : 0", "-format", "%[fx:mean]", "info:"],
+                         capture_output=True, text=True, check=True, timeout=20).stdout
+    return float(out)
+
+
+# ---- the stored settings: on Linux a file, XDG_CONFIG_HOME/vantorel/settings.ini
+
+STORE_KEY = "[Software\\ScreenSaverVantorel]"
+# What OK stores when nothing was typed: the dialog's defaults, as dwords (in the file, or the
+# registry under Wine).
+DEFAULT_SETTINGS = {"bitsPP": 32, "screenWidth": 640, "screenHeight": 480, "dFps": 999999,
+                    "sGravity": -1000500, "boxMass": 1999}
+
+
+def stored_values(path):
+    """The dword values of the saver's key in the settings file, by name."""
+    values, in_key = {}, False
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                in_key = line == STORE_KEY
+            elif in_key and "=dword:" in line:
+                name, number = line.split("=dword:")
+                values[name] = int(number)
+    return values
+
+
+def settings_file(config_home):
+    return os.path.join(config_home, "vantorel", "settings.ini")
+
+
+def stored_settings(config_home):
+    """The values stored under config_home by name; None when nothing is stored."""
+    path = settings_file(config_home)
+    return stored_values(path) if os.path.exists(path) else None
+
+
 # A screen whose RandR really switches modes (the X.Org server with its "dummy" video driver),
 # for the tests that must see the desktop's mode come back. Xvfb offers only its own size.
 _DUMMY_CONFIG = """

@@ -13,7 +13,6 @@ import unittest
 import harness
 
 TITLE = "Screen Saver Config."
-STORE_KEY = "[Software\\ScreenSaverVantorel]"
 
 
 _comma_locale = []
@@ -33,20 +32,6 @@ def decimal_comma_env():
             raise RuntimeError("localedef could not compile de_DE.UTF-8 (package locales)")
         _comma_locale.append(folder)
     return {"LOCPATH": _comma_locale[0], "LC_ALL": "de_DE.UTF-8", "LANG": "de_DE.UTF-8"}
-
-
-def stored_values(path):
-    """The dword values of the saver's key in the settings file, by name."""
-    values, in_key = {}, False
-    with open(path) as f:
-        for line in f:
-            line = line.strip()
-            if line.startswith("["):
-                in_key = line == STORE_KEY
-            elif in_key and "=dword:" in line:
-                name, number = line.split("=dword:")
-                values[name] = int(number)
-    return values
 
 
 def send_close_request(display, window):
@@ -103,13 +88,13 @@ class ConfigDialogTest(harness.ServerTestCase):
     SCREEN = (800, 600, 24)
 
     def store_file(self):
-        return os.path.join(self.server.env["XDG_CONFIG_HOME"], "vantorel", "settings.ini")
+        return harness.settings_file(self.server.env["XDG_CONFIG_HOME"])
 
     def stored(self):
         """The stored values by name (registry DWORDs under Wine); None when nothing is stored."""
         if harness.WINDOWS:
             return harness.wine_registry_values(self.server, harness.WINE_SETTINGS_KEY)
-        return stored_values(self.store_file()) if os.path.exists(self.store_file()) else None
+        return harness.stored_settings(self.server.env["XDG_CONFIG_HOME"])
 
     def open_dialog(self, env=None):
         saver = self.start("vantorel-plain", "/c", env=env)
@@ -142,9 +127,7 @@ class ConfigDialogTest(harness.ServerTestCase):
         # Space presses the focused control: the focus starts on OK.
         self.server.xdotool("key", "space")
         self.assertEqual(saver.wait(), 0)
-        self.assertEqual(self.stored(),
-                         {"bitsPP": 32, "screenWidth": 640, "screenHeight": 480,
-                          "dFps": 999999, "sGravity": -1000500, "boxMass": 1999})
+        self.assertEqual(self.stored(), harness.DEFAULT_SETTINGS)
 
     def type_the_values(self, bits):
         """Types a value into every field, from the first one on."""
@@ -330,7 +313,7 @@ class ConfigDialogTest(harness.ServerTestCase):
             if os.path.exists(kept):
                 os.remove(kept)
         with open(store, "w") as f:
-            f.write(STORE_KEY + "\nbitsPP=dword:oops\n")
+            f.write(harness.STORE_KEY + "\nbitsPP=dword:oops\n")
         saver, window = self.open_dialog()
         width, height = self.server.geometry(window)[2:]
         self.server.screenshot(self.artifact(f"config_dialog_{name}.png"), window)

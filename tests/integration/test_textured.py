@@ -15,14 +15,6 @@ import harness
 UNTRUSTED = "the pictures are decoded, not taken from it"
 
 
-def green_fraction(path, x, y, width, height):
-    """The share of a screenshot rectangle's pixels that are clearly green."""
-    out = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                          "-fx", "g - r > 0.08 ? 1 : 0", "-format", "%[fx:mean]", "info:"],
-                         capture_output=True, text=True, check=True, timeout=20).stdout
-    return float(out)
-
-
 def magenta_fraction(path):
     """The share of a screenshot's pixels that are clearly magenta."""
     out = subprocess.run(["convert", path, "-fx", "r > 0.7 && g < 0.3 && b > 0.7 ? 1 : 0",
@@ -92,7 +84,7 @@ class TexturedBuildTest(harness.ServerTestCase):
         shot = self.server.screenshot(self.artifact(f"textured-show-{harness.COLUMN}.png"), window)
         # Below the planes the follow camera sees only the ground: in this build the map, whose
         # plots there are lawns (untextured it would be white, without the set black).
-        self.assertGreater(green_fraction(shot, 0, 280, 640, 130), 0.3)
+        self.assertGreater(harness.green_fraction(shot, 0, 280, 640, 130), 0.3)
         self.assert_runs_then_quits_on_escape(saver, window)
 
     def peak_until_drawn(self, program):

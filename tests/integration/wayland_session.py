@@ -369,6 +369,14 @@ class Keys:
         for name in names:
             self._client.send(f"tap {name}")
 
+    # The keysyms of the characters whose keysym name is not the character itself.
+    _CHARACTER_KEYS = {"-": "minus", ".": "period", ",": "comma", " ": "space"}
+
+    def type(self, text):
+        """Types text, character by character, as keys: letters, digits, "-", ".", "," and
+        spaces."""
+        self.tap(*(self._CHARACTER_KEYS.get(character, character) for character in text))
+
     @contextlib.contextmanager
     def hold(self, *names):
         """A context in which the keys are held down: with keys.hold("Control_L"): ..."""
@@ -619,6 +627,24 @@ class WaylandSession:
                     left, top, min(rect["width"], place["width"] - left),
                     min(rect["height"], place["height"] - top))
         raise AssertionError(f"the window {window.get('name')!r} is on no output")
+
+    def wait_for_frames(self, count=3, output=None, timeout=harness.PATIENCE):
+        """Waits until the output has shown count new pictures: the program has run that many
+        more frames, so keys sent before the call have been read and drawn. Relies on the show's
+        picture moving from frame to frame, as it always does (its overlay prints the plane's
+        position in millionths)."""
+        seen = [self.screenshot(output).data]
+        changes = [0]
+
+        def changed():
+            now = self.screenshot(output).data
+            if now != seen[0]:
+                seen[0] = now
+                changes[0] += 1
+            return changes[0] >= count
+        if not harness.wait_until(changed, timeout, step=0.02):
+            raise AssertionError(f"the output {output or self.first_output} showed "
+                                 f"{changes[0]} of {count} new pictures")
 
     def wait_until_drawn(self, window, timeout=harness.PATIENCE):
         """Waits until the window shows more than one colour: its program has presented a

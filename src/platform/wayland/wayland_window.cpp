@@ -268,7 +268,6 @@ void onPointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t
   state.pointerY = pixelOf(y);
   const WindowHandle window = windowOf(state.pointerSurface);
   if (window) generate(window, kMsgMouseMove, 0, packSize(state.pointerX, state.pointerY));
-  fprintf(stderr, "DEBUG move %d %d\n", state.pointerX, state.pointerY);
 }
 void onPointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t,
                      std::uint32_t buttonState) {
