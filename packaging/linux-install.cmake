@@ -2,7 +2,8 @@
 # what they look for beside themselves (the GTK module, the textured build's data/ and info/).
 # The xscreensaver daemon's hack folder, which every hack package shares, gets only a link to
 # each program, and so do bin/ (the /s /p /c commands) and the settings forms' folder its two
-# forms. A program started through a link finds its folder through the link's target.
+# forms; each program's manual page goes into man6/. A program started through a link finds
+# its folder through the link's target.
 set(VANTOREL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/vantorel)
 install(TARGETS vantorel-plain vantorel-textured RUNTIME DESTINATION ${VANTOREL_PROGRAM_DIR})
 if(TARGET vantorel-gtk)
@@ -11,6 +12,8 @@ endif()
 install(DIRECTORY assets/data assets/info DESTINATION ${VANTOREL_PROGRAM_DIR})
 install(FILES ${VANTOREL_FORMS_DIR}/vantorel-plain.xml ${VANTOREL_FORMS_DIR}/vantorel-textured.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(FILES ${VANTOREL_MAN_DIR}/vantorel-plain.6.gz ${VANTOREL_MAN_DIR}/vantorel-textured.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(PROGRAMS packaging/xscreensaver/vantorel-add-to-xscreensaver
         DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -36,6 +36,11 @@ void replaceAll(std::string& text, const char* token, const std::string& by) {
 
 }  // namespace
 
+const char* const kWindowKeysHelp =
+    "In a window of its own the run starts as the show does: camera 1, the\n"
+    "autopilots off; Ctrl switches those of planes 1 to 10, C the camera, and\n"
+    "the arrow keys fly plane 0.\n";
+
 const std::vector<HostOption>& hostOptions() {
   static const std::vector<HostOption> options = {
       {HostWord::Root, "root", nullptr, SynopsisPlace::Own,
@@ -121,4 +126,33 @@ std::string hostOptionText(const HostOption& option, const char* text, const cha
   else if (option.overrides.real)
     replaceAll(result, "{stored}", number(static_cast<double>(defaults.*option.overrides.real)));
   return result;
+}
+
+std::string hostOptionWord(const HostOption& option, const char* value) {
+  std::string word = std::string("--") + option.name;
+  if (value && *value) word += std::string(" ") + value;
+  return word;
+}
+
+std::string hostSynopsis(bool helpLayout) {
+  std::string synopsis;
+  for (const HostOption& option : hostOptions()) {
+    const std::string word = hostOptionWord(option, option.value);
+    switch (option.synopsis) {
+      case SynopsisPlace::Omitted:
+        break;
+      case SynopsisPlace::Alternative:
+        synopsis.insert(synopsis.size() - 1, " | " + word);  // inside the bracket before
+        break;
+      case SynopsisPlace::Own:
+      case SynopsisPlace::OwnOnHelpsSecondLine:
+        if (!synopsis.empty())
+          synopsis += helpLayout && option.synopsis == SynopsisPlace::OwnOnHelpsSecondLine
+                          ? "\n       "
+                          : " ";
+        synopsis += "[" + word + "]";
+        break;
+    }
+  }
+  return synopsis;
 }

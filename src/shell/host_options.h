@@ -73,3 +73,13 @@ const HostOption* hostOptionNamed(const char* argument);
 
 // One of the option's texts with {program}, {stored} and {value} written out.
 std::string hostOptionText(const HostOption& option, const char* text, const char* programName);
+
+// A word as the synopsis and the help write it: "--fps", "--fps N|max|stored", "--fps max".
+std::string hostOptionWord(const HostOption& option, const char* value);
+
+// The host grammar's brackets, "[--root | --window-id ID | --window] [--fps N|max|stored] ...",
+// on one line or, for the help, on two.
+std::string hostSynopsis(bool helpLayout);
+
+// What the help says, after the words, of a run in a window of its own and its keys.
+extern const char* const kWindowKeysHelp;

@@ -287,38 +287,6 @@ namespace {
 // Where the help's texts start, after the words they explain.
 constexpr int kHelpTextColumn = 18;
 
-// A word as the synopsis and the help write it: "--fps", "--fps N|max|stored", "--fps max".
-std::string wordWithValue(const HostOption& option, const char* value) {
-  std::string word = std::string("--") + option.name;
-  if (value && *value) word += std::string(" ") + value;
-  return word;
-}
-
-// The host grammar's brackets, "[--root | --window-id ID | --window] [--fps N|max|stored] ...",
-// on one line or, for the help, on two.
-std::string hostSynopsis(bool helpLayout) {
-  std::string synopsis;
-  for (const HostOption& option : hostOptions()) {
-    const std::string word = wordWithValue(option, option.value);
-    switch (option.synopsis) {
-      case SynopsisPlace::Omitted:
-        break;
-      case SynopsisPlace::Alternative:
-        synopsis.insert(synopsis.size() - 1, " | " + word);  // inside the bracket before
-        break;
-      case SynopsisPlace::Own:
-      case SynopsisPlace::OwnOnHelpsSecondLine:
-        if (!synopsis.empty())
-          synopsis += helpLayout && option.synopsis == SynopsisPlace::OwnOnHelpsSecondLine
-                          ? "\n       "
-                          : " ";
-        synopsis += "[" + word + "]";
-        break;
-    }
-  }
-  return synopsis;
-}
-
 // The text into the caller's buffer as snprintf would leave it: cut to fit, always ended.
 void copyText(const std::string& from, char* text, int capacity) {
   std::snprintf(text, static_cast<std::size_t>(capacity), "%s", from.c_str());
@@ -341,7 +309,7 @@ void formatHelp(const Launch& l, char* text, int capacity) {
     for (const HelpLine& line : option.help) {
       char head[64];
       std::snprintf(head, sizeof head, "  %-*s", kHelpTextColumn - 2,
-                    wordWithValue(option, line.value).c_str());
+                    hostOptionWord(option, line.value).c_str());
       std::string body = hostOptionText(option, line.text, l.programName);
       // A text that goes on over more lines stays in its column.
       for (std::size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 1))
@@ -349,9 +317,11 @@ void formatHelp(const Launch& l, char* text, int capacity) {
       help += head + body + "\n";
     }
   }
-  help +=
-      "  In a window of its own the run starts as the show does: camera 1, the\n"
-      "  autopilots off; Ctrl switches those of planes 1 to 10, C the camera, and\n"
-      "  the arrow keys fly plane 0.\n";
+  for (const char* line = kWindowKeysHelp; *line;) {
+    const char* end = std::strchr(line, '\n');
+    if (!end) end = line + std::strlen(line);
+    help += "  " + std::string(line, end) + "\n";
+    line = *end ? end + 1 : end;
+  }
   copyText(help, text, capacity);
 }

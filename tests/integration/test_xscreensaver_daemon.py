@@ -33,6 +33,7 @@ INSTALLED = [
     "/usr/share/xscreensaver/config/vantorel-plain.xml",
     "/usr/share/xscreensaver/config/vantorel-textured.xml",
     "/usr/bin/vantorel-add-to-xscreensaver",
+    "/usr/share/man/man6/vantorel-plain.6.gz", "/usr/share/man/man6/vantorel-textured.6.gz",
 ]
 APT = ["apt-get", "-o", "DPkg::Lock::Timeout=900", "-y", "-q"]
 

@@ -1,7 +1,9 @@
 """The xscreensaver settings forms: one well-formed file per program, every argument they can put
 on the command line accepted by that program's own parser, every default the value the
 program starts from (so a form left at its defaults adds nothing that changes the run), and
-every choice showing the value it puts on the command line."""
+every choice showing the value it puts on the command line. The manual pages that the form's
+Documentation button opens, written from the same table: each renders without a warning and
+explains every word the program's --help lists."""
 
 import itertools
 import os
@@ -23,6 +25,11 @@ WORD_MEANING = {"max": "as many frames per second as it can draw",
 def forms_folder():
     """Where the build writes the forms (from the programs' own table of options)."""
     return os.path.join(harness.BIN_DIR, "generated", "xscreensaver")
+
+
+def manual_page(name):
+    """Where the build writes the program's manual page (from the same table)."""
+    return os.path.join(harness.BIN_DIR, "generated", "man", name + ".6")
 
 
 def single(value):
@@ -149,6 +156,28 @@ class SettingsFormTest(unittest.TestCase):
                         else:
                             shown = re.findall(r"-?\d+(?:\.\d+)?", label)
                             self.assertEqual([single(v) for v in shown], [single(value)])
+
+
+class ManualPageTest(unittest.TestCase):
+    def test_each_page_renders_cleanly_and_explains_every_word_of_the_help(self):
+        for name in PROGRAMS:
+            with self.subTest(name):
+                rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww", manual_page(name)],
+                                          capture_output=True, text=True, timeout=60,
+                                          env=dict(os.environ, GROFF_NO_SGR="1"))
+                self.assertEqual((rendered.returncode, rendered.stderr), (0, ""))
+                # groff draws bold and hyphens with overstrikes; the words as a reader sees them.
+                page = re.sub(r".\x08", "", rendered.stdout).replace("\u2010", "-")
+                self.assertRegex(page, rf"NAME\s+{name}\s+-\s")
+                self.assertNotIn("{", page)
+                helped = re.findall(r"^  (--[a-z-]+(?: [^ \n]+)?)  ", run(name).stdout, re.M)
+                self.assertGreaterEqual(len(helped), 10)
+                with open(manual_page(name)) as f:
+                    source = f.read()
+                options = source[source.index(".SH OPTIONS"):source.index(".SH KEYS")]
+                headings = [h.replace("\\-", "-")
+                            for h in re.findall(r"^\.TP\n\.B (.+)$", options, re.M)]
+                self.assertEqual(sorted(set(headings)), sorted(set(helped) | {"--help"}))
 
 
 if __name__ == "__main__":
