@@ -45,7 +45,7 @@ OverlayReadings currentOverlayReadings() {
 FrameEnd runFrame() {
   applyHeldKeys(input.keys);
   const std::uint32_t tick = platform::tickCount();
-  const PaceStep pace = paceFrameBy(launch.pacingRule, tick);
+  const PaceStep pace = paceFrameBy(launch.pacingRule, tick, input.windowActive);
   if (pace.title) platform::setWindowTitle(presentation.glWindow, pace.title);
   platform::sleepMilliseconds(pace.sleepMilliseconds);
   if (launch.camera == kCameraTour) turnCameraTour(tick);

@@ -24,8 +24,16 @@ constexpr float kLongestSleep = 1000.0f;
 constexpr double kLongestCatchUp = 250.0;
 
 // Counts the frame and, more than ten seconds after the last update, measures the rate and
-// formats the title. Says whether this frame updated.
-bool countFrame(std::uint32_t tickMilliseconds) {
+// formats the title. Says whether this frame updated. A frame the window does not show is not
+// counted and starts the ten seconds again: the rate is that of frames seen, and one measured
+// while nothing was shown (a compositor holds back a hidden window's frames) would scale the
+// flight for a crawl once the window shows again.
+bool countFrame(std::uint32_t tickMilliseconds, bool shown) {
+  if (!shown) {
+    pacing.frameCount = 0.0f;
+    pacing.lastRateTick = tickMilliseconds;
+    return false;
+  }
   pacing.frameCount += 1.0f;
   if (tickMilliseconds - pacing.lastRateTick <= kRateWindowMilliseconds) return false;
   pacing.lastRateTick = tickMilliseconds;
@@ -47,9 +55,9 @@ double frameInterval(float desiredFps) {
 
 }  // namespace
 
-PaceStep paceFrameAt(std::uint32_t tickMilliseconds) {
+PaceStep paceFrameAt(std::uint32_t tickMilliseconds, bool shown) {
   PaceStep step{nullptr, 0};
-  if (countFrame(tickMilliseconds)) {
+  if (countFrame(tickMilliseconds, shown)) {
     step.title = pacing.fpsTitle;
     // Too slow: sleep less, but never below nothing. Too fast: sleep more. The clamp sits
     // between the two, so a fast update after a clamp still adds its step.
@@ -65,9 +73,9 @@ PaceStep paceFrameAt(std::uint32_t tickMilliseconds) {
   return step;
 }
 
-PaceStep paceToDeadlineAt(std::uint32_t tickMilliseconds) {
+PaceStep paceToDeadlineAt(std::uint32_t tickMilliseconds, bool shown) {
   PaceStep step{nullptr, 0};
-  if (countFrame(tickMilliseconds)) step.title = pacing.fpsTitle;
+  if (countFrame(tickMilliseconds, shown)) step.title = pacing.fpsTitle;
   const double interval = frameInterval(pacing.desiredFps);
   assert(interval >= 0.0 && interval <= kLongestSleep);  // whatever rate is stored
   bool restart = !pacing.deadlineStarted;
@@ -103,7 +111,7 @@ float flightRate(PacingRule rule) {
   return holdsRate && pacing.rateUpdates < 2 ? pacing.desiredFps : pacing.fpsNow;
 }
 
-PaceStep paceFrameBy(PacingRule rule, std::uint32_t tickMilliseconds) {
-  return rule == PacingRule::FrameDeadline ? paceToDeadlineAt(tickMilliseconds)
-                                           : paceFrameAt(tickMilliseconds);
+PaceStep paceFrameBy(PacingRule rule, std::uint32_t tickMilliseconds, bool shown) {
+  return rule == PacingRule::FrameDeadline ? paceToDeadlineAt(tickMilliseconds, shown)
+                                           : paceFrameAt(tickMilliseconds, shown);
 }

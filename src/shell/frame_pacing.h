@@ -45,17 +45,18 @@ struct PaceStep {
 
 // Once per frame, at the tick count of the frame: count it and, every 10 seconds, measure the
 // rate, format the title and move the sleep toward desiredFps. The caller sets the title and
-// sleeps.
-PaceStep paceFrameAt(std::uint32_t tickMilliseconds);
+// sleeps. A frame the window does not show (shown false: minimised, or shown nowhere) is not
+// counted, and the next measurement covers ten seconds of frames shown after it.
+PaceStep paceFrameAt(std::uint32_t tickMilliseconds, bool shown = true);
 // Once per frame, at the tick count of the frame: count and measure as above, and sleep until
 // this frame is due. Frames a little late are made up by not sleeping; a frame more than a
 // quarter of a second (or one frame interval, if longer) late starts the deadlines again from
 // now instead of hurrying through a burst to catch up.
-PaceStep paceToDeadlineAt(std::uint32_t tickMilliseconds);
+PaceStep paceToDeadlineAt(std::uint32_t tickMilliseconds, bool shown = true);
 // The frame rate the flight's forces are scaled for: the measured one; but a run paced to
 // deadlines holds its rate from the first frame, so until a whole ten-second window has been
 // measured it is the rate aimed at (when that is finite), not the 0 of no measurement yet,
 // which would let the planes crawl through the first ten seconds.
 float flightRate(PacingRule rule);
 // The frame loop's one call: the rule's pacing at that tick count.
-PaceStep paceFrameBy(PacingRule rule, std::uint32_t tickMilliseconds);
+PaceStep paceFrameBy(PacingRule rule, std::uint32_t tickMilliseconds, bool shown = true);

@@ -278,4 +278,28 @@ TEST_F(DeadlinePacingTest, FlightRateIsTheHeldRateUntilAWholeWindowIsMeasured) {
   }
 }
 
+// A window shown nowhere (a compositor asks for its frames a few times a second, or none) keeps
+// the rate it had: frames not shown are not counted, and the first measurement after it shows
+// again covers ten seconds of frames shown, so the flight is never scaled for a crawl.
+TEST_F(DeadlinePacingTest, FramesNotShownLeaveTheMeasuredRateAlone) {
+  for (PacingRule rule : {PacingRule::FrameDeadline, PacingRule::SteerEveryTenSeconds}) {
+    SCOPED_TRACE(rule == PacingRule::FrameDeadline ? "deadline" : "steered");
+    pacing = {};
+    pacing.desiredFps = 30;
+    std::uint32_t now = clock;
+    auto frames = [&](int count, int perSecond, bool shown) {
+      for (int i = 0; i < count; ++i, now += 1000 / perSecond) paceFrameBy(rule, now, shown);
+    };
+    frames(25 * 30, 30, true);   // 25 s shown: measured at 30
+    ASSERT_NEAR(pacing.fpsNow, 30.0f, 0.5f);
+    frames(60 * 4, 4, false);    // a minute hidden, 4 frames a second
+    EXPECT_NEAR(pacing.fpsNow, 30.0f, 0.5f);
+    EXPECT_NEAR(flightRate(rule), 30.0f, 0.5f);
+    frames(9 * 30, 30, true);    // shown again: no measurement of a part of ten seconds
+    EXPECT_NEAR(pacing.fpsNow, 30.0f, 0.5f);
+    frames(2 * 30, 30, true);    // and the next covers frames shown only
+    EXPECT_NEAR(pacing.fpsNow, 30.0f, 0.5f);
+  }
+}
+
 }  // namespace
