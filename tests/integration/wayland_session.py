@@ -426,8 +426,10 @@ class WaylandSession:
     outputs a window there (named WL-1, WL-2, ...): the one way sway 1.7 offers to lose an
     output while programs run (remove_output). Its headless outputs can't be disabled."""
 
-    def __init__(self, width=1024, height=768, nested=False, config=()):
-        """config: more lines for the configuration of the sway the programs see."""
+    def __init__(self, width=1024, height=768, nested=False, config=(), compositor_env=None):
+        """config: more lines for the configuration of the sway the programs see;
+        compositor_env: more of its environment (WAYLAND_DEBUG=server logs every request its
+        clients make, a way to count a program's frames from outside)."""
         self.folder = tempfile.mkdtemp(prefix="vantorel-wayland-")
         if _running_as_root():  # the session's user reaches its folders through this one
             os.chown(self.folder, UNPRIVILEGED, UNPRIVILEGED)
@@ -447,12 +449,13 @@ class WaylandSession:
                 self.compositor = Compositor(
                     self.folder, "sway", _config(self.first_output, width, height, config),
                     {"WLR_BACKENDS": "wayland", "WLR_WL_OUTPUTS": "1",
-                     "WAYLAND_DISPLAY": self.host.display})
+                     "WAYLAND_DISPLAY": self.host.display, **(compositor_env or {})})
             else:
                 self.first_output = "HEADLESS-1"
                 self.compositor = Compositor(
                     self.folder, "sway", _config(self.first_output, width, height, config),
-                    {"WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": "1"})
+                    {"WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": "1",
+                     **(compositor_env or {})})
             self.wait_for_output(self.first_output, width, height)
             # The programs' environment: this desktop's socket and no X display, a home, a
             # settings and a cache folder of their own.

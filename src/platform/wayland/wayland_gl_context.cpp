@@ -260,6 +260,12 @@ bool swapBuffers(DeviceContext dc) {
   if (!record || record->surfaces.empty()) return false;
   SurfaceRecord& first = record->surfaces.front();
   if (first.eglSurface == EGL_NO_SURFACE) return false;
+  // Shown nowhere: a frame would be copied and committed for nobody. The frame callback asked
+  // for with the last one is still outstanding and says when to present again.
+  if (record->hidden) {
+    awaitFrameWhileHidden(static_cast<WindowHandle>(dc));
+    return true;
+  }
   if (record->surfaces.size() > 1 && state.currentWindow == static_cast<WindowHandle>(dc)) {
     auto context = state.contexts.find(state.current);
     if (context != state.contexts.end()) copyToOtherSurfaces(*record, context->second);

@@ -141,6 +141,9 @@ void rebindCurrent(WindowHandle window);
 // and reports the window minimised while none is wanted for long, active again when one is.
 void askForFrame(WindowHandle window);
 void reportHiddenWindows();
+// While the window is reported hidden its swap presents nothing: instead it waits a little for
+// the compositor to ask for a frame again (or for any other event, or a signal).
+void awaitFrameWhileHidden(WindowHandle window);
 
 // Seat input (wayland_keys.cpp and wayland_window.cpp): the keyboard and pointer a seat offers.
 void attachKeyboard(wl_keyboard* keyboard);

@@ -291,6 +291,9 @@ const wl_pointer_listener kPointerListener = {
 
 // How long a window may wait for the frame it asked for before it counts as hidden.
 constexpr std::uint32_t kHiddenAfterMilliseconds = 1000;
+// The longest a hidden window's swap waits to be asked for a frame again: the frame loop (the
+// city's physics above all) then runs 4 times a second, not 30, and still answers its messages.
+constexpr std::uint32_t kHiddenFrameWaitMilliseconds = 250;
 
 void onFrameDone(void* data, wl_callback* callback, std::uint32_t) {
   wl_callback_destroy(callback);
@@ -305,14 +308,15 @@ void onFrameDone(void* data, wl_callback* callback, std::uint32_t) {
 }
 const wl_callback_listener kFrameListener = {onFrameDone};
 
-// Reads what the compositor has sent without waiting, and handles it.
-void readEvents() {
+// Reads what the compositor has sent, waiting up to waitMilliseconds for something to come
+// (a signal ends the wait), and handles it.
+void readEvents(int waitMilliseconds = 0) {
   wl_display* d = waylandState.connection;
   if (!d) return;
   while (wl_display_prepare_read(d) != 0) wl_display_dispatch_pending(d);
   wl_display_flush(d);
   pollfd ready = {wl_display_get_fd(d), POLLIN, 0};
-  if (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+  if (poll(&ready, 1, waitMilliseconds) > 0 && (ready.revents & POLLIN)) {
     wl_display_read_events(d);
   } else {
     wl_display_cancel_read(d);
@@ -355,6 +359,20 @@ void askForFrame(WindowHandle window) {
   first.frameAskedAt = tickCount();
   wl_callback_add_listener(first.frame, &kFrameListener,
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)));
+}
+
+void awaitFrameWhileHidden(WindowHandle window) {
+  const std::uint32_t start = tickCount();
+  for (;;) {
+    const WindowRecord* record = recordOf(window);
+    const std::uint32_t waited = tickCount() - start;
+    // A signal ends the wait; the next peekMessage posts the quit.
+    if (!record || !record->hidden || !waylandState.generated.empty() ||
+        waylandState.connectionLost || posix::terminationRequested() ||
+        waited >= kHiddenFrameWaitMilliseconds)
+      return;
+    readEvents(static_cast<int>(kHiddenFrameWaitMilliseconds - waited));
+  }
 }
 
 void reportHiddenWindows() {
