@@ -1,8 +1,8 @@
-// The display backends a Linux program can run on (X11 today), as tables of the functions each
-// one defines, and the one chosen for this run. The platform functions of windows, messages, GL
-// contexts and the display mode go to the chosen backend; everything else a POSIX backend does
-// (time, signals, settings, pictures, glyphs, boxes and dialogs) is shared. Private to
-// src/platform.
+// The display backends a Linux program can run on (X11 and Wayland), as tables of the functions
+// each one defines, and the one chosen for this run. The platform functions of windows,
+// messages, GL contexts and the display mode go to the chosen backend; everything else a POSIX
+// backend does (time, signals, settings, pictures, glyphs, boxes and dialogs) is shared.
+// Private to src/platform.
 #pragma once
 
 #include "platform/platform.h"
