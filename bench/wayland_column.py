@@ -9,9 +9,10 @@ and behind GLX on a private Xvfb) is measured from outside, its CPU time read fr
 1. The frame's cost: `--window --fps max --camera 3` in a window of the output's (the screen's)
    size, CPU time divided by the frames its title reports (the program's own count, every 10 s);
    X11 and Wayland runs alternate in blocks, so that a change in the machine's load hits both.
-2. A saver's run at the default 30 frames a second: `--saver` on Wayland, `--root` in a host's
-   window on Xvfb, alternating; CPU share and frames presented (X11: one DAMAGE report per swap;
-   Wayland: wl_surface.commit requests in the compositor's protocol log).
+2. A saver's run at the default 30 frames a second, on camera 3 throughout: `--saver` on
+   Wayland, `--root` in a host's window on Xvfb, alternating; CPU share and frames presented
+   (X11: one DAMAGE report per swap; Wayland: wl_surface.commit requests in the compositor's
+   protocol log).
 3. A surface the compositor stops asking frames of: a `--saver` on an output that is itself a
    window of another compositor, moved to a workspace not shown there (sway 1.7 ignores
    `output * dpms off` on headless and nested outputs), and a `--window` moved to a workspace
@@ -212,13 +213,17 @@ def promise_frame_cost(desktops, program, blocks, windows):
 
 # ---- 2. a saver's run at 30 frames a second
 
+# One camera throughout: the tour's cameras cost differently, and a run's share would depend on
+# which of them its seconds fell on.
+SAVER_ARGS = ("--camera", "3")
+
 
 def saver_share_x11(desktops, program, settle, seconds):
     server = desktops.x11()
     connection = Connection(server.display)
     host = connection.create_host_window(0, 0, *desktops.size)
     env = dict(desktops.env("x11"), XSCREENSAVER_WINDOW=hex(host))
-    saver = harness.Saver(server, program, "--root", env=env)
+    saver = harness.Saver(server, program, "--root", *SAVER_ARGS, env=env)
     counter = None
     try:
         window = wait_for("child window", lambda: host_pacing.child_of(server, host))
@@ -247,7 +252,7 @@ def saver_share_wayland(desktops, program, settle, seconds):
     session = desktops.wayland_logged()
     log = ProtocolLog(session.compositor)
     before, _ = log.counts()
-    saver = session.run(program, "--saver", env=desktops.env("wayland"))
+    saver = session.run(program, "--saver", *SAVER_ARGS, env=desktops.env("wayland"))
     try:
         wait_for("frame committed", lambda: ended_early(saver) or log.counts()[0] > before + 1)
         time.sleep(settle)
