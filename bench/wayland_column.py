@@ -341,6 +341,11 @@ def report_frame_cost(size, results):
     print(f"    the display server's CPU a frame: Xvfb "
           f"{spread([r['server'] for r in x11], 1000)} ms, sway "
           f"{spread([r['server'] for r in wayland], 1000)} ms")
+    # Where the frame's copy is done differs: Xvfb copies a frame put through shared memory into
+    # its screen, while on Wayland the client copies it into the shared buffer it hands over.
+    together = [(w["program"] + w["server"]) / (x["program"] + x["server"])
+                for x, w in zip(x11, wayland)]
+    print(f"    program and display server together, Wayland / X11: {spread(together, 1, 3)}")
 
 
 def report_saver_share(size, results):
