@@ -309,12 +309,18 @@ class DaemonTest(unittest.TestCase):
 
     def hack_pid(self, program):
         """The pid of the host's running program, found by its executable (the real one, which
-        the host reached through its link)."""
+        the host reached through its link) and by the display it draws on: another run of these
+        tests on the machine (in a chroot, say) has programs of the same name."""
+        ours = re.compile(rb"DISPLAY=" + re.escape(self.server.display.encode()) + rb"(\.\d+)?")
         for entry in os.listdir("/proc"):
             if entry.isdigit():
                 try:
-                    if os.readlink(f"/proc/{entry}/exe") == f"{OURS}/{program}":
-                        return int(entry)
+                    if os.readlink(f"/proc/{entry}/exe") != f"{OURS}/{program}":
+                        continue
+                    with open(f"/proc/{entry}/environ", "rb") as f:
+                        # The daemon names the screen too (":N.0").
+                        if any(ours.fullmatch(item) for item in f.read().split(b"\0")):
+                            return int(entry)
                 except OSError:
                     continue
         return None
