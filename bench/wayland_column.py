@@ -248,6 +248,20 @@ def saver_share_x11(desktops, program, settle, seconds):
         connection.close()
 
 
+def logged_span(saver, log, seconds):
+    """The program's CPU share over the next `seconds`, with the commits it made and the frame
+    callbacks it got meanwhile, from the compositor's protocol log."""
+    start, cpu, (commits, answered) = time.monotonic(), host_pacing.cpu_seconds(
+        saver.process.pid), log.counts()
+    time.sleep(seconds)
+    ended_early(saver)
+    used = host_pacing.cpu_seconds(saver.process.pid) - cpu
+    elapsed = time.monotonic() - start
+    commits_at_end, answered_at_end = log.counts()
+    return {"cpu": used / elapsed, "seconds": elapsed, "commits": commits_at_end - commits,
+            "callbacks": answered_at_end - answered, "commits_at_end": commits_at_end}
+
+
 def saver_share_wayland(desktops, program, settle, seconds):
     session = desktops.wayland_logged()
     log = ProtocolLog(session.compositor)
@@ -256,13 +270,8 @@ def saver_share_wayland(desktops, program, settle, seconds):
     try:
         wait_for("frame committed", lambda: ended_early(saver) or log.counts()[0] > before + 1)
         time.sleep(settle)
-        start, cpu, (commits, _) = time.monotonic(), host_pacing.cpu_seconds(
-            saver.process.pid), log.counts()
-        time.sleep(seconds)
-        ended_early(saver)
-        used = host_pacing.cpu_seconds(saver.process.pid) - cpu
-        elapsed = time.monotonic() - start
-        return {"cpu": used / elapsed, "fps": (log.counts()[0] - commits) / elapsed}
+        span = logged_span(saver, log, seconds)
+        return {"cpu": span["cpu"], "fps": span["commits"] / span["seconds"]}
     finally:
         saver.stop()
         saver.stderr_file.close()
@@ -299,19 +308,13 @@ def hidden_run(desktops, program, kind, settle, seconds):
         time.sleep(settle)
         switch.command(f"{target} move container to workspace 2")
         time.sleep(settle)  # it counts as hidden after a second without a frame callback
-        start, cpu, (commits, answered) = time.monotonic(), host_pacing.cpu_seconds(
-            saver.process.pid), log.counts()
-        time.sleep(seconds)
-        ended_early(saver)
-        used = host_pacing.cpu_seconds(saver.process.pid) - cpu
-        elapsed = time.monotonic() - start
-        hidden_commits, hidden_answered = log.counts()
+        span = logged_span(saver, log, seconds)
         switch.command(f"{target} move container to workspace 1")
         time.sleep(settle)
         ended_early(saver)
-        shown_again = log.counts()[0] - hidden_commits
-        return {"cpu": used / elapsed, "commits": hidden_commits - commits,
-                "callbacks": hidden_answered - answered, "shown_again": shown_again}
+        shown_again = log.counts()[0] - span["commits_at_end"]
+        return {"cpu": span["cpu"], "commits": span["commits"], "callbacks": span["callbacks"],
+                "shown_again": shown_again}
     finally:
         saver.stop()
         saver.stderr_file.close()
